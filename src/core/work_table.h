@@ -1,0 +1,117 @@
+// Work tables: fixed-width character tables in the dBASE III file format, used
+// through numbered work areas. A table is held in memory while open and its file
+// is rewritten exactly whenever a changed table is flushed or closed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/alert.h"
+#include "dos/dos.h"
+
+namespace folio {
+
+struct FieldDef {
+  std::string name;  // upper case, at most 10 characters
+  int width = 0;     // character field width, 1..65535
+};
+
+// The fields of the function table FOLIO.DBF and the line table GLOBAL.DBF.
+std::vector<FieldDef> FolioFields();   // N_FUNCTION 400, N_RETURN 400, N_FILE 200
+std::vector<FieldDef> GlobalFields();  // ROW 240
+
+// One record's field values side by side (without the deletion mark), as read
+// field returns them; Field(i) is exactly field i's width long.
+class RecordView {
+ public:
+  RecordView(std::string_view data, const std::vector<std::size_t>* offsets) : data_(data), offsets_(offsets) {}
+  std::string_view Field(std::size_t i) const {
+    return data_.substr((*offsets_)[i], (*offsets_)[i + 1] - (*offsets_)[i]);
+  }
+  std::string_view data() const { return data_; }
+
+ private:
+  std::string_view data_;
+  const std::vector<std::size_t>* offsets_;
+};
+
+using Condition = std::function<bool(const RecordView&)>;
+
+class Table;
+
+class WorkTables {
+ public:
+  WorkTables(Dos& dos, ErrorAlert& alert);
+  ~WorkTables();
+  WorkTables(const WorkTables&) = delete;
+  WorkTables& operator=(const WorkTables&) = delete;
+
+  // Writes a new empty table BASE.DBF in the current directory (replacing one), left closed.
+  void CreateTable(std::string_view base, const std::vector<FieldDef>& fields);
+  // Opens BASE.DBF in the lowest free work area, alias BASE, and selects it.
+  void OpenTable(std::string_view base);
+  // Selects the work area of that alias.
+  void Select(std::string_view alias);
+
+  // Operations on the selected table.
+  void Empty();
+  // Appends one record per line of the text file (".TXT" added without extension).
+  void ImportLines(std::string_view name);
+  void DeleteWhere(const Condition& cond);
+  void Pack();
+  void AppendBlank();
+  // Field i of the current record, exactly its width (all blanks at the end position).
+  std::string_view ReadField(std::size_t i) const;
+  std::size_t FieldIndex(std::string_view name) const;
+  // Stores value cut or blank-padded to the field width in the current record.
+  void WriteField(std::size_t i, std::string_view value);
+  void GoTop();
+  void Skip();
+  bool Eof() const;
+  // The current record number; record count + 1 at the end position.
+  std::size_t RecNo() const;
+  std::size_t RecCount() const;
+  // The deletion mark of the current record.
+  bool Deleted() const;
+  // Makes BASE.NTX on the key field (unique when the unique setting is on) and
+  // makes it the active order; the current record becomes its first entry.
+  void MakeIndex(std::string_view base, std::size_t key_field);
+  void ReleaseIndex();
+  // nullptr clears the filter.
+  void SetFilter(Condition cond);
+  // Writes pending changes of every table, closes all, selects area 1.
+  void CloseAll();
+  // Writes pending changes of the selected table to its file.
+  void Flush();
+
+  // The records of the selected table, grouped by the trimmed value of field:
+  // groups in ascending order of the full field value, records in record-number
+  // order within a group. One pass over the table plus sorting the keys.
+  struct Group {
+    std::string key;  // the value trimmed with ALLTRIM
+    std::vector<std::size_t> records;
+  };
+  std::vector<Group> GroupBy(std::size_t field) const;
+  // Moves to record n (1..count; count + 1 is the end position), ignoring filter and order.
+  void Goto(std::size_t n);
+
+  bool unique = false;  // the global unique setting
+
+  // Host paths of the work files this object created, for deletion when a run ends early.
+  const std::vector<std::string>& created_files() const { return created_; }
+
+ private:
+  Table* Selected() const;
+  Dos& dos_;
+  ErrorAlert& alert_;
+  std::vector<std::unique_ptr<Table>> areas_;  // index = work area - 1; null when free
+  std::size_t selected_ = 0;
+  std::vector<std::string> created_;
+};
+
+}  // namespace folio

@@ -1,0 +1,87 @@
+// DOS file services on Linux: drive letters mapped to host directories, "\" and
+// "/" as separators, case-insensitive resolution of existing names, DOS error
+// codes. Every file the program touches goes through this layer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/host_fs.h"
+
+namespace folio {
+
+// DOS error codes used by the program.
+enum DosError : int {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpen = 4,
+  kDosAccessDenied = 5,
+  kDosWriteFault = 29,
+  kDosReadFault = 30,
+  kDosSharingViolation = 32,
+  kDosDiskFull = 39,
+  kDosNoTextArgument = 99,
+};
+
+// Maps an errno value to the nearest DOS error code.
+int DosErrorFromErrno(int err);
+
+// Host directory of each drive letter A..Z; "" for an unmapped letter.
+using DriveMap = std::array<std::string, 26>;
+// C: is "/" unless FOLIO_DRIVE_C says otherwise; FOLIO_DRIVE_<L> maps letter L.
+DriveMap DrivesFromEnvironment();
+
+struct DirEntry {
+  std::string name;  // without directory
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;
+};
+
+class Dos {
+ public:
+  Dos(HostFs& fs, DriveMap drives);
+
+  HostFs& fs() { return fs_; }
+
+  // Resolves a DOS path to a host path. Every existing component is found by
+  // its exact name, else case-insensitively (first in byte order). With
+  // for_create the last component may be missing and keeps its name as given.
+  // 0, or 2 (last component missing), 3 (a directory missing), 5, ...
+  int Resolve(std::string_view dos_path, bool for_create, std::string* host) const;
+
+  // Makes path the current directory: 0 or a DOS error code; 99 without a text.
+  int RV_CHDIR(const std::optional<std::string_view>& path);
+  // Creates the last directory of path: 0, 5 when it exists, 3 when the parent is missing; 99 without a text.
+  int RV_MKDIR(const std::optional<std::string_view>& path);
+  // The letter of the current drive, as a one-character text.
+  std::string RV_CURDRIV() const;
+  // The current directory of the current drive, without drive and leading "\"; "" at the root.
+  std::string CurDir() const;
+  // Deletes every ordinary file matching mask (default "*.*"); the last erase code.
+  int RV_DELFILE(const std::optional<std::string_view>& mask = std::nullopt);
+
+  // True when an ordinary file of that name exists (blanks around it ignored;
+  // with wildcards, when one matches).
+  bool FileExists(std::string_view name) const;
+  // Ordinary files matching mask ("*" and "?" case-insensitive), by name.
+  std::vector<DirEntry> Directory(std::string_view mask) const;
+  // Deletes the file and sets the last erase code.
+  void Erase(std::string_view name);
+  int last_erase_code() const { return last_erase_code_; }
+
+  // Opens an existing file for reading: 0 or a DOS error code.
+  int OpenRead(std::string_view name, std::unique_ptr<HostFile>* file, std::string* host = nullptr);
+
+ private:
+  HostFs& fs_;
+  DriveMap drives_;
+  int last_erase_code_ = 0;
+};
+
+}  // namespace folio

@@ -1,0 +1,29 @@
+// What the writers remember about the files of one run: the sources read (no
+// output may replace one), the outputs written, and the outputs that failed.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/dos.h"
+
+namespace folio {
+
+struct OutputLog {
+  // Host paths (resolved through links) of the source files read in this run.
+  std::set<std::string> sources;
+  // Host paths of the output files written so far.
+  std::set<std::string> written;
+  // DOS names of output files that could not be written, in order.
+  std::vector<std::string> failed;
+  // DOS names of guide source files written twice in this run.
+  std::vector<std::string> written_twice;
+};
+
+// Writes one output file with MEMOWRIT unless it would replace a source of this
+// run; records failures and second writes in the log. True when written.
+bool WriteOutput(Dos& dos, OutputLog& log, std::string_view name, std::string_view text);
+
+}  // namespace folio
