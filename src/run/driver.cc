@@ -1,12 +1,193 @@
 #include "run/driver.h"
 
-#include <cstdio>
+#include <signal.h>
+#include <unistd.h>
+
+#include "core/alert.h"
+#include "core/text.h"
+#include "dos/host_fs.h"
+#include "gen/writers.h"
+#include "run/batch_view.h"
+#include "run/interactive.h"
+#include "run/script.h"
+#include "scan/scanner.h"
 
 namespace folio {
 
-int Main(int, char**) {
-  std::fputs("folio-ng: not yet built\n", stderr);
-  return 2;
+namespace {
+
+constexpr const char* kNeedsTerminal =
+    "folio-ng: the interactive program needs a terminal; use folio-ng --script FILE to run a script without one\n";
+
+void OnSignal(int) { RequestInterrupt(); }
+
+// The handlers only raise the interrupt flag; the run notices it between
+// records, ends with exit code 130 and removes its work files.
+void InstallSignalHandlers() {
+  struct sigaction sa = {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+Command ParseCommandLine(const std::vector<std::string>& args) {
+  Command c;
+  if (args.empty()) return c;
+  const std::string& a = args[0];
+  if (args.size() == 1 && (a == "--help" || a == "-h")) {
+    c.kind = Command::kHelp;
+  } else if (args.size() == 1 && a == "--version") {
+    c.kind = Command::kVersion;
+  } else if (a == "--script" && args.size() == 2 && !args[1].empty()) {
+    c.kind = Command::kScript;
+    c.script = args[1];
+  } else if (a.rfind("--script=", 0) == 0 && args.size() == 1 && a.size() > 9) {
+    c.kind = Command::kScript;
+    c.script = a.substr(9);
+  } else {
+    c.kind = Command::kBad;
+    if (a == "--script" || a == "--script=") {
+      c.error = args.size() > 2 ? "--script takes one script file name" : "--script needs a script file name";
+    } else if (a == "--help" || a == "-h" || a == "--version" || a.rfind("--script", 0) == 0) {
+      c.error = "unexpected argument '" + args.back() + "'";
+    } else {
+      c.error = "unknown argument '" + a + "'";
+    }
+  }
+  return c;
+}
+
+std::string HelpText() {
+  return "usage: folio-ng                  the interactive program (needs a terminal)\n"
+         "       folio-ng --script FILE    run a script without a screen\n"
+         "       folio-ng --help | --version\n"
+         "\n"
+         "folio-ng reads a script file (.FNG is added to a name without a \".\"), finds\n"
+         "every FUNCTION declaration and RETURN line of the .PRG files it names, and\n"
+         "writes Norton Guides source files (.TXT), a .BAT and a .LNK for the guide\n"
+         "compiler and linker, and a plain .PRN listing into the output directory.\n"
+         "\n"
+         "Script lines (one keyword each, upper or lower case; a line holding // is a comment):\n"
+         "  NGFILE name      base name of the .BAT, .LNK and .PRN files   (required)\n"
+         "  FILE name.PRG    a source file to analyse, one line per file  (at least one)\n"
+         "  CREDIT text      credits of the guide\n"
+         "  AUTHOR text      author line of each entry\n"
+         "  COMPILER cmd     command that runs the guide compiler         (required)\n"
+         "  LINKER cmd       command that runs the guide linker           (required)\n"
+         "  NGNAME text      name of the guide                            (required)\n"
+         "  OUTPUT dir       output directory (default: the current one)\n"
+         "\n"
+         "Environment:\n"
+         "  FOLIO_DRIVE_<L>  host directory of DOS drive L, e.g. FOLIO_DRIVE_D=/srv/src;\n"
+         "                   drive C is / unless FOLIO_DRIVE_C says otherwise\n"
+         "  FOLIO_QUIET      when set, the interactive program sounds no tones\n"
+         "\n"
+         "Exit codes:\n"
+         "  0    the run completed (interactive: also Esc at the prompt, script errors 2-7)\n"
+         "  1    Quit in the run-time error alert\n"
+         "  2    --script only: the script was rejected; or wrong arguments\n"
+         "  3    the run completed but some output file could not be written\n"
+         "  130  interrupted by SIGINT, SIGTERM or SIGHUP\n";
+}
+
+void RunStages(const Settings& settings, WorkTables& tables, Dos& dos, RunView& view, OutputLog& log) {
+  CallChain chain("RV_MAIN");
+  view.Message();
+  RV_CREADBF(settings, tables, dos, view, log);
+  RV_FOLIONG(settings, tables, dos, view, log);
+  RV_PRNFILE(settings, tables, dos, view, log);
+}
+
+std::vector<std::string> OutputProblemLines(const OutputLog& log) {
+  std::vector<std::string> lines;
+  if (const std::size_t n = log.failed.size()) {
+    lines.push_back(std::to_string(n) + (n == 1 ? " output file" : " output files") +
+                    " could not be written: " + log.failed.front());
+  }
+  if (const std::size_t n = log.written_twice.size()) {
+    lines.push_back(n == 1 ? "Warning: guide source file written twice: " + log.written_twice.front()
+                           : "Warning: " + std::to_string(n) +
+                                 " guide source files written twice: " + log.written_twice.front());
+  }
+  return lines;
+}
+
+void DeleteWorkFiles(Dos& dos) {
+  dos.RV_DELFILE("FOLIO.DBF");
+  dos.RV_DELFILE("FOLIO.NTX");
+  dos.RV_DELFILE("GLOBAL.DBF");
+}
+
+int RunBatch(std::string_view script, Dos& dos, std::FILE* err) {
+  BatchView view(err);
+  Settings settings;
+  const ScriptResult read = ReadScript(dos, ScriptFileName(script), &settings);
+  if (read.error != 0) {
+    view.Error(read.error, read.lines);
+    DeleteWorkFiles(dos);
+    return 2;
+  }
+
+  StderrAlert alert;
+  WorkTables tables(dos, alert);
+  OutputLog log;
+  try {
+    ThrowIfInterrupted();
+    RunStages(settings, tables, dos, view, log);
+  } catch (const RunAborted& aborted) {
+    if (!aborted.message.empty()) {
+      std::string message = aborted.message;
+      while (!message.empty() && message.back() == '\n') message.pop_back();
+      view.Line(message);
+    }
+    try {
+      tables.CloseAll();
+    } catch (const RunAborted&) {
+      // The tables are being given up; their files go below all the same.
+    }
+    // Only what this run made: work files of another run in this directory stay.
+    for (const std::string& path : tables.created_files()) dos.fs().Unlink(path);
+    return aborted.exit_code;
+  }
+
+  view.Message();
+  view.NewMess(8, "FINISHED !!!");
+  view.DoneBee();
+  view.NewMess(12, "Go to " + ALLTRIM(settings.slot[kOutput]) + " to see results ...");
+  for (const std::string& line : OutputProblemLines(log)) view.Line(line);
+  tables.CloseAll();
+  DeleteWorkFiles(dos);
+  return log.failed.empty() ? 0 : 3;
+}
+
+int Main(int argc, char** argv) {
+  const Command command = ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (command.kind) {
+    case Command::kHelp:
+      std::fputs(HelpText().c_str(), stdout);
+      return 0;
+    case Command::kVersion:
+      std::fputs("folio-ng " FOLIO_VERSION "\n", stdout);
+      return 0;
+    case Command::kBad:
+      std::fprintf(stderr, "folio-ng: %s (see folio-ng --help)\n", command.error.c_str());
+      return 2;
+    case Command::kScript: {
+      InstallSignalHandlers();
+      Dos dos(RealHostFs(), DrivesFromEnvironment());
+      return RunBatch(command.script, dos, stderr);
+    }
+    case Command::kInteractive:
+      break;
+  }
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) {
+    std::fputs(kNeedsTerminal, stderr);
+    return 2;
+  }
+  InstallSignalHandlers();
+  return RunInteractive();
 }
 
 }  // namespace folio
