@@ -25,5 +25,11 @@ struct OutputLog {
 // Writes one output file with MEMOWRIT unless it would replace a source of this
 // run; records failures and second writes in the log. True when written.
 bool WriteOutput(Dos& dos, OutputLog& log, std::string_view name, std::string_view text);
+// WriteOutput for a guide source file: a second write of the same file in one
+// run is also recorded in written_twice.
+bool WriteGuideOutput(Dos& dos, OutputLog& log, std::string_view name, std::string_view text);
+// The host path that a DOS name for a new or existing file stands for, with
+// links resolved as for OutputLog::sources; "" when its folder cannot be found.
+std::string OutputHostPath(Dos& dos, std::string_view name);
 
 }  // namespace folio

@@ -1,0 +1,55 @@
+// The pieces the writers share: the per-file selection of the function table,
+// the parts of one entry, and the entry and control-file layouts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/work_table.h"
+#include "run/settings.h"
+
+namespace folio {
+
+// What one function-table record gives an entry.
+struct EntryParts {
+  std::string syntax;                 // S: RV_FORMPAR(D), trimmed
+  std::string name;                   // N: RV_ARGTRAN of the syntax form
+  std::string title;                  // H: RV_ARGTRAN(ALLTRIM(D))
+  bool is_static = false;             // M: UPPER(D) holds "STATIC"
+  std::string returns;                // R: RV_FORMRET of N_RETURN, trimmed
+  std::vector<std::string> arguments;  // P: RV_PARAM(D)
+};
+
+// The parts of the record with declaration D and return accumulator.
+EntryParts MakeEntryParts(std::string_view declaration, std::string_view accumulator);
+
+// Appends the syntax lines of S, each prefix + piece + CR LF: one line below 60
+// characters, else K lines broken after the last comma of each first 60.
+void AppendSyntaxLines(std::string& out, std::string_view prefix, std::string_view syntax);
+
+// Appends the 29-line guide entry (Norton Guides markup) of one function of
+// source file F with author A; every line ends in CR LF.
+void AppendGuideEntry(std::string& out, const EntryParts& e, std::string_view file, std::string_view author);
+// Appends the 28-line plain listing entry of the same function.
+void AppendListingEntry(std::string& out, const EntryParts& e, std::string_view file, std::string_view author);
+
+// The batch text: one compile line per guide source file (aFiles after the
+// change to TXT), then the linker line.
+std::string BatchText(const Settings& settings, const std::vector<std::string>& guide_files);
+// The link text: name, credits and a "Files" menu item per guide source file.
+std::string LinkText(const Settings& settings, const std::vector<std::string>& guide_files);
+
+// aFiles and, for each element, the records whose N_FILE trimmed equals it.
+struct FileSelection {
+  std::vector<std::string> files;                 // distinct N_FILE values, trimmed, ascending
+  std::vector<std::vector<std::size_t>> records;  // record numbers per element, in stored order
+};
+
+// Lists the distinct source file names through the unique index FOLIO.NTX
+// (made, walked and released on the selected table) and gathers the records
+// of each in one pass over the table.
+FileSelection SelectFiles(WorkTables& tables, std::size_t n_file);
+
+}  // namespace folio
