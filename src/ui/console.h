@@ -115,6 +115,17 @@ class Console {
   std::string AttrDump() const;
 
  private:
+  struct Rect {
+    int top, left, bottom, right;
+  };
+  // The standard pair of colour, or of the setting when colour is missing or its first pair empty.
+  unsigned char StandardOf(std::optional<std::string_view> colour) const;
+  bool OnScreen(int row, int col) const;
+  // The rectangle brought into the screen, at least one cell.
+  Rect ClampRegion(int top, int left, int bottom, int right) const;
+  // One cell, dropped when off the screen.
+  void Put(int row, int col, unsigned char ch, unsigned char attr);
+
   std::array<std::array<Cell, kCols>, kRows> cells_;
   std::array<unsigned char, 5> pairs_;
   int row_ = 0;
