@@ -57,5 +57,7 @@ class StderrAlert : public ErrorAlert {
 bool InterruptRequested();
 void RequestInterrupt();
 void ThrowIfInterrupted();
+// Forgets a requested interrupt (tests).
+void ClearInterrupt();
 
 }  // namespace folio
