@@ -193,7 +193,9 @@ TEST_F(BatchTest, ScriptsThatAreNotScripts) {
     Write("T.FNG", c.script);
     const Outcome o = Run({"--script", "T.FNG"});
     EXPECT_EQ(o.code, 2) << c.name;
-    if (!c.line.empty()) EXPECT_EQ(o.err, c.line + "\n") << c.name;
+    if (!c.line.empty()) {
+      EXPECT_EQ(o.err, c.line + "\n") << c.name;
+    }
     EXPECT_EQ(o.err.rfind("Error No. ", 0), 0u) << c.name << ": " << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.name;
     EXPECT_EQ(Written(), std::vector<std::string>{}) << c.name;

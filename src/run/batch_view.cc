@@ -20,6 +20,11 @@ std::string ErrorLine(int number, const std::vector<std::string>& lines) {
 
 BatchView::BatchView(std::FILE* out) : out_(out), terminal_(isatty(fileno(out)) == 1) {}
 
+BatchView::~BatchView() {
+  ClearInPlace();
+  std::fflush(out_);
+}
+
 void BatchView::Line(std::string_view text) {
   ClearInPlace();
   std::fwrite(text.data(), 1, text.size(), out_);

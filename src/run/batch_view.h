@@ -19,6 +19,8 @@ class BatchView : public RunView {
  public:
   // Counters are drawn in place on one line only when out is a terminal.
   explicit BatchView(std::FILE* out);
+  // Ends with no counter line left half-written.
+  ~BatchView() override;
 
   void Message() override {}
   void NewMess(int row, std::string_view text) override;

@@ -36,26 +36,29 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   Command c;
   if (args.empty()) return c;
   const std::string& a = args[0];
-  if (args.size() == 1 && (a == "--help" || a == "-h")) {
-    c.kind = Command::kHelp;
-  } else if (args.size() == 1 && a == "--version") {
-    c.kind = Command::kVersion;
-  } else if (a == "--script" && args.size() == 2 && !args[1].empty()) {
-    c.kind = Command::kScript;
-    c.script = args[1];
-  } else if (a.rfind("--script=", 0) == 0 && args.size() == 1 && a.size() > 9) {
-    c.kind = Command::kScript;
-    c.script = a.substr(9);
-  } else {
-    c.kind = Command::kBad;
-    if (a == "--script" || a == "--script=") {
-      c.error = args.size() > 2 ? "--script takes one script file name" : "--script needs a script file name";
-    } else if (a == "--help" || a == "-h" || a == "--version" || a.rfind("--script", 0) == 0) {
-      c.error = "unexpected argument '" + args.back() + "'";
+  const bool joined = a.rfind("--script=", 0) == 0;
+  if (a == "--script" || joined) {
+    const std::vector<std::string> names(args.begin() + (joined ? 0 : 1), args.end());
+    c.script = joined ? a.substr(9) : names.empty() ? "" : names[0];
+    if (names.size() > 1) {
+      c.error = "--script takes one script file name";
+    } else if (c.script.empty()) {
+      c.error = "--script needs a script file name";
     } else {
-      c.error = "unknown argument '" + a + "'";
+      c.kind = Command::kScript;
+      return c;
     }
+    c.script.clear();
+  } else if (a == "--help" || a == "-h" || a == "--version") {
+    if (args.size() == 1) {
+      c.kind = a == "--version" ? Command::kVersion : Command::kHelp;
+      return c;
+    }
+    c.error = "unexpected argument '" + args[1] + "'";
+  } else {
+    c.error = "unknown argument '" + a + "'";
   }
+  c.kind = Command::kBad;
   return c;
 }
 
