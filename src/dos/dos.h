@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,10 +23,16 @@ enum DosError : int {
   kDosPathNotFound = 3,
   kDosTooManyOpen = 4,
   kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosNoMemory = 8,
+  kDosInvalidDrive = 15,
+  kDosNotSameDevice = 17,
   kDosWriteFault = 29,
   kDosReadFault = 30,
+  kDosGeneralFailure = 31,
   kDosSharingViolation = 32,
   kDosDiskFull = 39,
+  kDosInvalidParameter = 87,
   kDosNoTextArgument = 99,
 };
 
@@ -35,7 +42,16 @@ int DosErrorFromErrno(int err);
 // Host directory of each drive letter A..Z; "" for an unmapped letter.
 using DriveMap = std::array<std::string, 26>;
 // C: is "/" unless FOLIO_DRIVE_C says otherwise; FOLIO_DRIVE_<L> maps letter L.
+// Relative values count from the process's current directory; an empty value
+// is as if the variable were not set.
 DriveMap DrivesFromEnvironment();
+// The same with the variables looked up through getenv_fn (nullptr: not set).
+DriveMap DrivesFromEnvironment(const std::function<const char*(const char*)>& getenv_fn);
+
+// True when name matches the file mask: "*" any run of characters, "?" one
+// character, letters case-insensitively; a mask ending in ".*" also matches
+// names without a dot (so "*.*" matches every name).
+bool MaskMatches(std::string_view mask, std::string_view name);
 
 struct DirEntry {
   std::string name;  // without directory
@@ -45,15 +61,22 @@ struct DirEntry {
 
 class Dos {
  public:
+  // When the process's current directory lies in no mapped drive, the first
+  // unmapped letter from C on stands for the host root "/", so that the
+  // current path can always be named and returned to.
   Dos(HostFs& fs, DriveMap drives);
 
   HostFs& fs() { return fs_; }
+  const DriveMap& drives() const { return drives_; }
 
   // Resolves a DOS path to a host path. Every existing component is found by
   // its exact name, else case-insensitively (first in byte order). With
   // for_create the last component may be missing and keeps its name as given.
   // 0, or 2 (last component missing), 3 (a directory missing), 5, ...
   int Resolve(std::string_view dos_path, bool for_create, std::string* host) const;
+  // Resolve, also giving what the host reports about the path found (exists
+  // false for a new last component).
+  int ResolvePath(std::string_view dos_path, bool for_create, std::string* host, HostStat* st) const;
 
   // Makes path the current directory: 0 or a DOS error code; 99 without a text.
   int RV_CHDIR(const std::optional<std::string_view>& path);
@@ -69,7 +92,8 @@ class Dos {
   // True when an ordinary file of that name exists (blanks around it ignored;
   // with wildcards, when one matches).
   bool FileExists(std::string_view name) const;
-  // Ordinary files matching mask ("*" and "?" case-insensitive), by name.
+  // Ordinary files matching mask ("*" and "?" case-insensitive), in byte
+  // order of their names; names beginning with "." are hidden and not listed.
   std::vector<DirEntry> Directory(std::string_view mask) const;
   // Deletes the file and sets the last erase code.
   void Erase(std::string_view name);
@@ -79,8 +103,13 @@ class Dos {
   int OpenRead(std::string_view name, std::unique_ptr<HostFile>* file, std::string* host = nullptr);
 
  private:
+  // The current drive (0 for A) and the host path of the current directory
+  // below that drive's directory ("" at its root).
+  int CurrentDrive(std::string* rest) const;
+
   HostFs& fs_;
   DriveMap drives_;
+  DriveMap real_drives_;  // drives_ with symbolic links resolved, where they exist
   int last_erase_code_ = 0;
 };
 
