@@ -113,10 +113,10 @@ class BatchTest : public ::testing::Test {
     return o;
   }
 
-  // Nothing was made or changed outside work/.
+  // Nothing was made outside work/ (cap/ holds what the run printed).
   void ExpectWritesOnlyInWork() const {
     for (const std::string& p : Tree()) {
-      if (before_.count(p) || p.rfind("work/", 0) == 0) continue;
+      if (before_.count(p) || p.rfind("work/", 0) == 0 || p.rfind("cap/", 0) == 0) continue;
       ADD_FAILURE() << "written outside the current directory: " << p;
     }
   }

@@ -11,6 +11,7 @@
 
 #include "core/text.h"
 #include "dos/host_fs.h"
+#include "dos/memory_fs.h"
 
 namespace folio {
 namespace {
@@ -183,12 +184,19 @@ TEST_F(ScriptTest, ScriptThatIsMissingOrNoFile) {
   EXPECT_FALSE(s.files.has_value());
 }
 
-TEST_F(ScriptTest, UnreadableScriptReadsAsEmpty) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  Write("T.FNG", kBase);
-  chmod((dir_ / "T.FNG").c_str(), 0);
+TEST(ScriptRead, UnreadableScriptReadsAsEmpty) {
+  MemoryHostFs mem;
+  mem.AddFile("/w/T.FNG", kBase);
+  mem.AddFile("/w/A.PRG", "FUNCTION F()\r\n");
+  mem.SetUnreadable("/w/T.FNG");
+  ASSERT_EQ(mem.ChDir("/w"), 0);
+  Dos dos(mem, DriveC());
   Settings s;
-  EXPECT_EQ(ReadScript(dos_, "T.FNG", &s).error, 3);
+  EXPECT_EQ(ReadScript(dos, "T.FNG", &s).error, 3);
+  mem.SetUnreadable("/w/T.FNG", false);
+  Settings fresh;
+  EXPECT_EQ(ReadScript(dos, "t.fng", &fresh).error, 0);
+  EXPECT_EQ(fresh.Text(kOutput), "C:\\w\\");
 }
 
 TEST_F(ScriptTest, OnlyTheFirst65516BytesCount) {
