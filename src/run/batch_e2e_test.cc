@@ -1,5 +1,6 @@
 // The batch command as a user runs it: the built folio-ng in a scratch folder.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,8 +84,8 @@ class BatchTest : public ::testing::Test {
     return w;
   }
 
-  // Runs folio-ng with args in work/, stdin from /dev/null.
-  Outcome Run(const std::vector<std::string>& args) {
+  // Starts folio-ng with args in work/, stdin from /dev/null; Finish waits for it.
+  pid_t Start(const std::vector<std::string>& args) {
     before_ = Tree();
     const fs::path out = root_ / "cap" / "out", err = root_ / "cap" / "err";
     const pid_t pid = fork();
@@ -104,14 +105,18 @@ class BatchTest : public ::testing::Test {
       execv(FOLIO_BINARY, argv.data());
       _exit(122);
     }
+    return pid;
+  }
+  Outcome Finish(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
     Outcome o;
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    o.out = Slurp(out);
-    o.err = Slurp(err);
+    o.out = Slurp(root_ / "cap" / "out");
+    o.err = Slurp(root_ / "cap" / "err");
     return o;
   }
+  Outcome Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
 
   // Nothing was made outside work/ (cap/ holds what the run printed).
   void ExpectWritesOnlyInWork() const {
@@ -241,6 +246,108 @@ TEST_F(BatchTest, HelpVersionAndBadArguments) {
   const Outcome none = Run({});
   EXPECT_EQ(none.code, 2);
   EXPECT_NE(none.err.find("--script"), std::string::npos);
+  ExpectWritesOnlyInWork();
+}
+
+bool WorkFileLeft(const fs::path& dir) {
+  for (const char* name : {"FOLIO.DBF", "FOLIO.NTX", "GLOBAL.DBF"})
+    if (fs::exists(dir / name)) return true;
+  return false;
+}
+
+TEST_F(BatchTest, CompleteRunOfTheExample) {
+  fs::copy(fs::path(FOLIO_SOURCE_DIR) / "examples", work_, fs::copy_options::recursive);
+  for (auto& e : fs::directory_iterator(work_)) fixtures_.insert(e.path().filename().string());
+  LeaveStaleWorkFiles();
+
+  // The name gets ".FNG" and is found whatever the case of its letters.
+  const Outcome o = Run({"--script", "example"});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.rfind("Creating FOLIO.DBF\n", 0), 0u) << o.err;
+  EXPECT_TRUE(o.err.ends_with("\nFINISHED !!!\nGo to GUIDE\\ to see results ...\n")) << o.err;
+  const std::vector<std::string> want = {"GUIDE/DATES.TXT",   "GUIDE/EXTOOLS.BAT", "GUIDE/EXTOOLS.LNK",
+                                         "GUIDE/EXTOOLS.PRN", "GUIDE/REPORT.TXT",  "GUIDE/STRINGS.TXT"};
+  EXPECT_EQ(Written(), want);
+  EXPECT_FALSE(WorkFileLeft(work_));
+  ExpectWritesOnlyInWork();
+  std::vector<std::string> first;
+  for (const std::string& f : want) {
+    first.push_back(Slurp(work_ / f));
+    EXPECT_TRUE(first.back().ends_with("\r\n\x1a")) << f;
+  }
+  EXPECT_NE(first[0].find("!Short: DATEADDDAYS()"), std::string::npos);
+
+  // The same script with Linux line ends, and with ten megabytes of comments
+  // after it (only the first 65,516 bytes are read), writes the same bytes.
+  std::string lf;
+  for (char c : Slurp(work_ / "EXAMPLE.FNG"))
+    if (c != '\r') lf += c;
+  std::string big = lf;
+  while (big.size() < 10u << 20) big += "// FILE NONE.PRG " + std::string(100, '=') + "\n";
+  for (const std::string& script : {lf, big}) {
+    fs::remove_all(work_ / "GUIDE");
+    Write("LF.FNG", script);
+    const Outcome again = Run({"--script", "LF.FNG"});
+    EXPECT_EQ(again.code, 0) << again.err;
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(Slurp(work_ / want[i]), first[i]) << want[i];
+  }
+}
+
+TEST_F(BatchTest, OutputsThatCannotBeWritten) {
+  MakeSources();
+  Write("TARGET.DOC", "not a folder");
+  fixtures_.insert("TARGET.DOC");
+  struct Case {
+    std::string output;
+    std::string tail;
+  };
+  const Case cases[] = {
+      // The parent is missing: only a last level is ever created.
+      {"NOPE\\SUB", "Go to NOPE\\SUB\\ to see results ...\n5 output files could not be written: NOPE\\SUB\\A.TXT\n"},
+      {"TARGET.DOC", "Go to TARGET.DOC\\ to see results ...\n5 output files could not be written: TARGET.DOC\\A.TXT\n"},
+  };
+  for (const Case& c : cases) {
+    Write("T.FNG", kScript + "OUTPUT " + c.output + "\r\n");
+    const Outcome o = Run({"--script", "T.FNG"});
+    EXPECT_EQ(o.code, 3) << c.output << ": " << o.err;
+    EXPECT_TRUE(o.err.ends_with("FINISHED !!!\n" + c.tail)) << o.err;
+    EXPECT_EQ(Written(), std::vector<std::string>{});
+    EXPECT_FALSE(WorkFileLeft(work_));
+    ExpectWritesOnlyInWork();
+  }
+  EXPECT_FALSE(fs::exists(work_ / "NOPE"));
+  EXPECT_EQ(Slurp(work_ / "TARGET.DOC"), "not a folder");
+
+  // Two sources of one name write one guide source file twice: a warning only.
+  Write("SUB/A.PRG", "FUNCTION GAMMA()\r\nRETURN 3\r\n");
+  fixtures_.insert("SUB/A.PRG");
+  Write("T.FNG", kScript + "FILE SUB\\A.PRG\r\nOUTPUT OUT\r\n");
+  const Outcome twice = Run({"--script", "T.FNG"});
+  EXPECT_EQ(twice.code, 0) << twice.err;
+  EXPECT_TRUE(twice.err.ends_with("Go to OUT\\ to see results ...\nWarning: guide source file written twice: OUT\\A.TXT\n"))
+      << twice.err;
+}
+
+TEST_F(BatchTest, InterruptEndsTheRunAndRemovesItsWorkFiles) {
+  std::string big;
+  for (int i = 0; big.size() < (8u << 20); ++i)
+    big += "FUNCTION F" + std::to_string(i) + "( a, b )\r\n   LOCAL x := a + b\r\n   RETURN ( x )\r\n";
+  Write("BIG.PRG", big);
+  fixtures_.insert("BIG.PRG");
+  Write("FOLIO.NTX", "another run's index");
+  Write("T.FNG", "NGFILE T\r\nFILE BIG.PRG\r\nCOMPILER C\r\nLINKER L\r\nNGNAME N\r\nOUTPUT OUT\r\n");
+  const pid_t pid = Start({"--script", "T.FNG"});
+  // The handlers are in place before the first status line appears.
+  for (int i = 0; i < 2000 && Slurp(root_ / "cap" / "err").find("Analyzing") == std::string::npos; ++i) usleep(5000);
+  kill(pid, SIGTERM);
+  const Outcome o = Finish(pid);
+  EXPECT_EQ(o.code, 130) << o.err;
+  EXPECT_EQ(o.err.find("FINISHED"), std::string::npos);
+  EXPECT_FALSE(fs::exists(work_ / "FOLIO.DBF"));
+  EXPECT_FALSE(fs::exists(work_ / "GLOBAL.DBF"));
+  // Only what this run made is removed.
+  EXPECT_EQ(Slurp(work_ / "FOLIO.NTX"), "another run's index");
   ExpectWritesOnlyInWork();
 }
 
