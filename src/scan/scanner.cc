@@ -74,9 +74,9 @@ bool IsNoiseLine(std::string_view row) {
 }
 
 // The name the line import opens: ".TXT" is added when the last component of
-// the path holds no dot.
+// the path (behind the last "\", "/" or drive colon) holds no dot.
 std::string ImportName(std::string_view name) {
-  std::size_t cut = name.find_last_of("\\/");
+  std::size_t cut = name.find_last_of("\\/:");
   std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
   std::string out(name);
   if (last.find('.') == std::string_view::npos) out += ".TXT";
