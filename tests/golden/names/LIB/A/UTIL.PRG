@@ -1,0 +1,2 @@
+FUNCTION UtilA( x )
+RETURN (x)

@@ -1,0 +1,2 @@
+FUNCTION UtilB()
+RETURN (.T.)

@@ -1,0 +1,3 @@
+PROCEDURE Main
+   ? "nothing here"
+RETURN

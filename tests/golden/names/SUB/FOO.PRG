@@ -1,0 +1,5 @@
+FUNCTION FooPrg( a, b )
+   LOCAL c := a + b
+RETURN (c)
+PROCEDURE Helper
+RETURN

@@ -1,0 +1,2 @@
+FUNCTION Twice( n )
+RETURN (n * 2)

@@ -1,0 +1,2 @@
+NGML OUT\TOOLS.LNK
+

@@ -1,0 +1,2 @@
+FUNCTION Calc( n )
+RETURN (n + 1)
