@@ -133,18 +133,20 @@ class PosixHostFs : public HostFs {
     // A file this call created is writable whatever the umask left of its
     // mode; an existing one is checked for the read-only rule below.
     bool created = false;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-      if (mode == OpenMode::kCreateLocked) {
-        fd = ::open(path.c_str(), flags | O_EXCL, 0666);
-        if (fd >= 0) {
-          created = true;
-          break;
+    int fd;
+    if (mode == OpenMode::kCreateLocked) {
+      fd = ::open(path.c_str(), flags | O_EXCL, 0666);
+      created = fd >= 0;
+      if (fd < 0 && errno == EEXIST) {
+        fd = ::open(path.c_str(), flags & ~O_CREAT);
+        // Gone again, or a link to a missing file: create it after all.
+        if (fd < 0 && errno == ENOENT) {
+          fd = ::open(path.c_str(), flags, 0666);
+          created = fd >= 0;
         }
-        if (errno != EEXIST && errno != EINTR) return errno;
       }
-      fd = ::open(path.c_str(), flags & ~O_CREAT);
-      if (fd < 0 && errno != EINTR && !(errno == ENOENT && mode == OpenMode::kCreateLocked)) return errno;
+    } else {
+      fd = ::open(path.c_str(), flags);
     }
     if (fd < 0) return errno;
     auto owned = std::make_unique<PosixFile>(fd);

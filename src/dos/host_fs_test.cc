@@ -272,6 +272,11 @@ TEST_P(HostFsTest, SymbolicLinks) {
   EXPECT_EQ(fs().RealPath(P("dangling")), "");
   EXPECT_EQ(fs().RealPath(P("dirlink/../real/./f")), P("real/f"));
   EXPECT_EQ(List(""), (std::vector<std::string>{"dangling", "dirlink", "filelink", "loop", "real"}));
+  EXPECT_EQ(OpenErr("loop", OpenMode::kCreateLocked), ELOOP);
+
+  // Creating through a dangling link creates the file it names.
+  EXPECT_EQ(OpenErr("dangling", OpenMode::kCreateLocked), 0);
+  EXPECT_EQ(fs().RealPath(P("dangling")), P("nowhere"));
 
   // Renaming over a link replaces the link, not its target.
   Write("new", "new");
