@@ -85,7 +85,7 @@ std::string HelpText() {
          "Environment:\n"
          "  FOLIO_DRIVE_<L>  host directory of DOS drive L, e.g. FOLIO_DRIVE_D=/srv/src;\n"
          "                   drive C is / unless FOLIO_DRIVE_C says otherwise\n"
-         "  FOLIO_QUIET      when set, the interactive program sounds no tones\n"
+         "  FOLIO_QUIET=1    the interactive program rings no bell for its tones\n"
          "\n"
          "Exit codes:\n"
          "  0    the run completed (interactive: also Esc at the prompt, script errors 2-7)\n"
