@@ -52,10 +52,11 @@ bool MEMOWRIT(Dos& dos, std::string_view name, std::string_view t, std::string* 
   // that a link keeps pointing at the new text.
   std::string dir, base;
   std::string target = fs.RealPath(path);
-  if (target.empty()) {
+  if (target.empty()) {  // a new file: only its folder can be resolved
     SplitHostPath(path, &dir, &base);
     const std::string real_dir = fs.RealPath(dir);
-    target = (real_dir.empty() ? dir : real_dir == "/" ? std::string() : real_dir) + "/" + base;
+    if (!real_dir.empty()) dir = real_dir;
+    target = (dir == "/" ? "" : dir) + "/" + base;
   }
   if (host != nullptr) *host = target;
   // An existing read-only file cannot be created anew; neither can a

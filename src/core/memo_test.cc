@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/memory_fs.h"
+#include "dos/temp_dir.h"
 
 namespace folio {
 namespace {
@@ -175,20 +176,10 @@ TEST_F(MemoTest, WriteFaultsKeepTheOldFileAndRemoveTheTemporary) {
 class RealMemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/folio-memo-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = RealHostFs().RealPath(tmpl);
-    old_cwd_ = RealHostFs().GetCwd();
+    root_ = dir_.path();
+    ASSERT_FALSE(root_.empty());
     ASSERT_EQ(::chdir(root_.c_str()), 0);
     dos_ = std::make_unique<Dos>(RealHostFs(), DriveC());
-  }
-  void TearDown() override {
-    ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
-    std::error_code ec;
-    for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec)) {
-      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    }
-    std::filesystem::remove_all(root_, ec);
   }
   std::string Slurp(const std::string& rel) {
     std::ifstream in(root_ + "/" + rel, std::ios::binary);
@@ -202,8 +193,8 @@ class RealMemoTest : public ::testing::Test {
     return names;
   }
 
+  TempDir dir_;
   std::string root_;
-  std::string old_cwd_;
   std::unique_ptr<Dos> dos_;
 };
 

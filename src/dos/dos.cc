@@ -205,9 +205,8 @@ Dos::Dos(HostFs& fs, DriveMap drives) : fs_(fs), drives_(std::move(drives)) {
   }
 }
 
-int Dos::CurrentDrive(std::string* rest) const {
+int Dos::CurrentDrive(const std::string& cwd, std::string* rest) const {
   rest->clear();
-  const std::string cwd = fs_.GetCwd();
   int best = -1;
   std::size_t best_len = 0;
   std::string r;
@@ -245,8 +244,9 @@ int Dos::ResolvePath(std::string_view p, bool for_create, std::string* host, Hos
     if (drives_[drive].empty()) return kDosPathNotFound;
     p.remove_prefix(2);
   }
+  const std::string cwd = fs_.GetCwd();
   std::string rest;
-  const int current = CurrentDrive(&rest);
+  const int current = CurrentDrive(cwd, &rest);
 
   // Where the walk starts, and how far ".." may climb: not above the drive's
   // directory when the path starts there, up to the host root otherwise.
@@ -257,7 +257,6 @@ int Dos::ResolvePath(std::string_view p, bool for_create, std::string* host, Hos
     parts = SplitHost(drives_[drive >= 0 ? drive : current]);
     floor = parts.size();
   } else {
-    const std::string cwd = fs_.GetCwd();
     if (cwd.empty()) return kDosPathNotFound;
     parts = SplitHost(cwd);
   }
@@ -349,12 +348,12 @@ int Dos::RV_MKDIR(const std::optional<std::string_view>& path) {
 
 std::string Dos::RV_CURDRIV() const {
   std::string rest;
-  return std::string(1, static_cast<char>('A' + CurrentDrive(&rest)));
+  return std::string(1, static_cast<char>('A' + CurrentDrive(fs_.GetCwd(), &rest)));
 }
 
 std::string Dos::CurDir() const {
   std::string rest;
-  CurrentDrive(&rest);
+  CurrentDrive(fs_.GetCwd(), &rest);
   for (char& c : rest) {
     if (c == '/') c = '\\';
   }

@@ -103,9 +103,9 @@ class Dos {
   int OpenRead(std::string_view name, std::unique_ptr<HostFile>* file, std::string* host = nullptr);
 
  private:
-  // The current drive (0 for A) and the host path of the current directory
-  // below that drive's directory ("" at its root).
-  int CurrentDrive(std::string* rest) const;
+  // The current drive (0 for A) for the host current directory cwd, and the
+  // host path of cwd below that drive's directory ("" at its root).
+  int CurrentDrive(const std::string& cwd, std::string* rest) const;
 
   HostFs& fs_;
   DriveMap drives_;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/memory_fs.h"
+#include "dos/temp_dir.h"
 
 namespace folio {
 namespace {
@@ -339,22 +339,12 @@ TEST(DrivesTest, FromEnvironment) {
 class RealDosTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/folio-dos-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = RealHostFs().RealPath(tmpl);
-    old_cwd_ = RealHostFs().GetCwd();
+    root_ = dir_.path();
+    ASSERT_FALSE(root_.empty());
     for (const char* f : {"proj/readme.txt", "src/x.prg", "src/Dates.PRG", "other/y.prg"}) Write(f, f);
     ASSERT_EQ(::symlink("../other", (root_ + "/proj/lib").c_str()), 0);
     ASSERT_EQ(::symlink("../src/x.prg", (root_ + "/proj/x.prg").c_str()), 0);
     ASSERT_EQ(::chdir((root_ + "/proj").c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
-    std::error_code ec;
-    for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec)) {
-      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    }
-    std::filesystem::remove_all(root_, ec);
   }
   void Write(const std::string& rel, const std::string& data) {
     const std::filesystem::path p = root_ + "/" + rel;
@@ -363,8 +353,8 @@ class RealDosTest : public ::testing::Test {
   }
   bool Exists(const std::string& rel) { return std::filesystem::exists(root_ + "/" + rel); }
 
+  TempDir dir_;
   std::string root_;
-  std::string old_cwd_;
 };
 
 TEST_F(RealDosTest, ScriptNamesFindHostFiles) {

@@ -3,17 +3,15 @@
 // gives, or tests written against it prove nothing.
 #include "dos/host_fs.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "dos/memory_fs.h"
+#include "dos/temp_dir.h"
 
 namespace folio {
 namespace {
@@ -31,23 +29,8 @@ class Tree {
 
 class RealTree : public Tree {
  public:
-  RealTree() {
-    char tmpl[] = "/tmp/folio-hostfs-XXXXXX";
-    root_ = ::mkdtemp(tmpl);
-    root_ = RealHostFs().RealPath(root_);  // /tmp may itself be a link
-    old_cwd_ = RealHostFs().GetCwd();
-  }
-  ~RealTree() override {
-    (void)::chdir(old_cwd_.c_str());
-    std::error_code ec;
-    for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec)) {
-      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-    }
-    std::filesystem::remove_all(root_, ec);
-  }
   HostFs& fs() override { return RealHostFs(); }
-  const std::string& root() const override { return root_; }
+  const std::string& root() const override { return dir_.path(); }
   void Link(const std::string& path, const std::string& target) override {
     ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
   }
@@ -55,8 +38,7 @@ class RealTree : public Tree {
   std::string Name() const override { return "real"; }
 
  private:
-  std::string root_;
-  std::string old_cwd_;
+  TempDir dir_;
 };
 
 class MemoryTree : public Tree {
@@ -292,8 +274,8 @@ INSTANTIATE_TEST_SUITE_P(Both, HostFsTest, ::testing::Values(true, false),
 
 // Only the real file system has FIFOs: opening one must not wait for a writer.
 TEST(RealHostFsTest, FifoIsRefusedWithoutBlocking) {
-  RealTree tree;
-  const std::string fifo = tree.root() + "/pipe";
+  TempDir tree;
+  const std::string fifo = tree.path() + "/pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
   std::unique_ptr<HostFile> f;
   EXPECT_EQ(RealHostFs().Open(fifo, OpenMode::kRead, &f), EACCES);
@@ -301,19 +283,19 @@ TEST(RealHostFsTest, FifoIsRefusedWithoutBlocking) {
 }
 
 TEST(RealHostFsTest, CreatedFilesFollowTheUmask) {
-  RealTree tree;
+  TempDir tree;
   const mode_t old = ::umask(027);
   std::string path;
   std::unique_ptr<HostFile> f;
-  const int err = RealHostFs().CreateTemp(tree.root(), "X", &path, &f);
-  const int err2 = RealHostFs().Open(tree.root() + "/Y", OpenMode::kCreateLocked, &f);
+  const int err = RealHostFs().CreateTemp(tree.path(), "X", &path, &f);
+  const int err2 = RealHostFs().Open(tree.path() + "/Y", OpenMode::kCreateLocked, &f);
   ::umask(old);
   ASSERT_EQ(err, 0);
   ASSERT_EQ(err2, 0);
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  ASSERT_EQ(::stat((tree.root() + "/Y").c_str(), &st), 0);
+  ASSERT_EQ(::stat((tree.path() + "/Y").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
