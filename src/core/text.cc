@@ -1,7 +1,6 @@
 #include "core/text.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace folio {
 
@@ -83,15 +82,14 @@ std::string STRTRAN(std::string_view t, std::string_view s, std::string_view r) 
   return out;
 }
 
-std::string ALLTRIM(std::string_view t) {
+std::string ALLTRIM(SlotView v) {
+  const std::string_view t = v.text();
   std::size_t end = t.size();
   while (end > 0 && t[end - 1] == ' ') --end;
   std::size_t begin = 0;
   while (begin < end && (t[begin] == ' ' || t[begin] == '\t' || t[begin] == '\r' || t[begin] == '\n')) ++begin;
   return std::string(t.substr(begin, end - begin));
 }
-
-std::string ALLTRIM(const Slot& v) { return v ? ALLTRIM(std::string_view(*v)) : std::string(); }
 
 std::string PADL(std::string_view t, std::int64_t w) {
   if (w <= 0) return std::string();
@@ -106,23 +104,28 @@ std::string PADL(std::int64_t v, std::int64_t w) { return PADL(std::to_string(v)
 
 std::string STR(std::int64_t v) { return PADL(std::to_string(v), std::max<std::int64_t>(10, std::to_string(v).size())); }
 
-bool Equal(std::string_view a, std::string_view b) {
-  return a.size() >= b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+bool Equal(SlotView a, SlotView b) {
+  if (!a.is_set() || !b.is_set()) return !a.is_set() && !b.is_set();
+  return a.text().starts_with(b.text());
 }
 
-bool Equal(const Slot& a, const Slot& b) {
-  if (!a || !b) return !a && !b;
-  return Equal(std::string_view(*a), std::string_view(*b));
+bool NotEqual(SlotView a, SlotView b) { return !Equal(a, b); }
+
+bool ExactEqual(SlotView a, SlotView b) {
+  if (!a.is_set() || !b.is_set()) return !a.is_set() && !b.is_set();
+  return a.text() == b.text();
 }
 
-bool NotEqual(const Slot& a, const Slot& b) { return !Equal(a, b); }
+namespace {
 
-bool ExactEqual(const Slot& a, const Slot& b) {
-  if (!a || !b) return !a && !b;
-  return *a == *b;
-}
+bool ValidWidth(int w) { return w >= 1 && w <= kMaxLineWidth; }
 
-LineCursor::LineCursor(std::string_view text, int w) : text_(text), width_(w), tab_(std::min(kMemoTabSize, w)) {}
+}  // namespace
+
+// A width outside 1..254 leaves the cursor at the end: no lines, and no tab
+// size of 0 to divide by.
+LineCursor::LineCursor(std::string_view text, int w)
+    : text_(text), pos_(ValidWidth(w) ? 0 : text.size()), width_(w), tab_(ValidWidth(w) ? std::min(kMemoTabSize, w) : 1) {}
 
 bool LineCursor::Next(std::string_view* line) {
   const std::size_t n = text_.size();
@@ -151,6 +154,10 @@ bool LineCursor::Next(std::string_view* line) {
       ++c;
     }
     if (c > width_) {
+      // Word wrap: the last blank or tab stays at the end of this line. One
+      // at the line's first byte is no break point; then the line is cut
+      // before the byte that overflowed. That byte is never the line's first
+      // (one byte or one tab alone always fits in w), so no line is empty.
       end = (brk != std::string_view::npos && brk != begin) ? brk + 1 : i;
       break;
     }
@@ -162,7 +169,6 @@ bool LineCursor::Next(std::string_view* line) {
 }
 
 std::size_t MLCOUNT(std::string_view t, int w) {
-  if (w < 1 || w > 254) return 0;
   LineCursor cursor(t, w);
   std::string_view line;
   std::size_t count = 0;
@@ -171,6 +177,7 @@ std::size_t MLCOUNT(std::string_view t, int w) {
 }
 
 std::string FormatMemoLine(std::string_view line, int w) {
+  if (!ValidWidth(w)) return std::string();
   std::string out(static_cast<std::size_t>(w), ' ');
   const int tab = std::min(kMemoTabSize, w);
   const std::size_t n = line.size();
@@ -192,7 +199,7 @@ std::string FormatMemoLine(std::string_view line, int w) {
 }
 
 std::string MEMOLINE(std::string_view t, int w, std::int64_t n) {
-  if (n <= 0 || w < 1 || w > 254) return std::string();
+  if (n <= 0 || !ValidWidth(w)) return std::string();
   LineCursor cursor(t, w);
   std::string_view line;
   std::int64_t k = 0;

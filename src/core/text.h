@@ -35,10 +35,32 @@ std::string SUBSTR(std::string_view t, std::int64_t start);
 std::string SUBSTR(std::string_view t, std::int64_t start, std::int64_t count);
 // t with every occurrence of s replaced by r, scanning left to right.
 std::string STRTRAN(std::string_view t, std::string_view s, std::string_view r = {});
-// t without trailing blanks, then without leading blanks, tabs, CRs and LFs.
-std::string ALLTRIM(std::string_view t);
-// ALLTRIM of a Settings value; "" for the unset value.
-std::string ALLTRIM(const Slot& v);
+// A text or the unset value, as ALLTRIM and the comparisons take them: built
+// from a Slot, std::nullopt, std::string, std::string_view or a literal, so
+// that every mix of these calls one function. It only borrows the bytes.
+class SlotView {
+ public:
+  SlotView(std::nullopt_t) {}
+  SlotView(const Slot& v) : set_(v.has_value()) {
+    if (v) text_ = *v;
+  }
+  SlotView(std::string_view t) : set_(true), text_(t) {}
+  SlotView(const std::string& t) : set_(true), text_(t) {}
+  SlotView(const char* t) : set_(true), text_(t) {}
+
+  // False for the unset value.
+  bool is_set() const { return set_; }
+  // The text; "" for the unset value.
+  std::string_view text() const { return text_; }
+
+ private:
+  bool set_ = false;
+  std::string_view text_;
+};
+
+// t without trailing blanks, then without leading blanks, tabs, CRs and LFs;
+// "" for the unset value.
+std::string ALLTRIM(SlotView t);
 // t cut or padded on the left with blanks to exactly w bytes; "" when w <= 0.
 std::string PADL(std::string_view t, std::int64_t w);
 // The decimal text of v (minus sign in front), padded or cut as above.
@@ -46,16 +68,18 @@ std::string PADL(std::int64_t v, std::int64_t w);
 // Decimal text of v right-aligned in 10 characters (longer numbers are not cut).
 std::string STR(std::int64_t v);
 
-// The "=" comparison: a at least as long as b and starting with b.
-bool Equal(std::string_view a, std::string_view b);
-bool Equal(const Slot& a, const Slot& b);
+// The "=" comparison: a at least as long as b and starting with b; with an
+// unset value, true when both are unset.
+bool Equal(SlotView a, SlotView b);
 // The "!=" comparison: not "=".
-bool NotEqual(const Slot& a, const Slot& b);
-// The "==" comparison: same length, same bytes.
-bool ExactEqual(const Slot& a, const Slot& b);
+bool NotEqual(SlotView a, SlotView b);
+// The "==" comparison: same length, same bytes; with an unset value, true
+// when both are unset.
+bool ExactEqual(SlotView a, SlotView b);
 
 // Line rules of MLCOUNT and MEMOLINE.
 constexpr int kDefaultLineWidth = 79;
+constexpr int kMaxLineWidth = 254;
 constexpr int kMemoTabSize = 4;
 constexpr unsigned char kSoftBreak = 141;
 
@@ -63,7 +87,7 @@ constexpr unsigned char kSoftBreak = 141;
 // to w, word wrap), each line once, so that walking a whole text is linear.
 class LineCursor {
  public:
-  // w must lie in 1..254.
+  // w outside 1..254 gives no lines.
   LineCursor(std::string_view text, int w);
   // The next line's bytes, line breaks included; false when no byte is left.
   bool Next(std::string_view* line);
@@ -80,7 +104,8 @@ std::size_t MLCOUNT(std::string_view t, int w = kDefaultLineWidth);
 // Line n of t as exactly w bytes; "" for n <= 0, w outside 1..254, or n past
 // the line after the last; w blanks for the line just after the last.
 std::string MEMOLINE(std::string_view t, int w = kDefaultLineWidth, std::int64_t n = 1);
-// One line found by LineCursor laid out in w columns as MEMOLINE does.
+// One line found by LineCursor laid out in w columns as MEMOLINE does; ""
+// for w outside 1..254.
 std::string FormatMemoLine(std::string_view line, int w);
 
 }  // namespace folio
