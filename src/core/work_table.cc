@@ -252,7 +252,7 @@ class Table {
         changed_ = true;
       }
     }
-    GoEnd();
+    GoEnd();  // the walk over all records ends behind the last one
   }
   void Pack() {
     std::vector<std::uint32_t> renumber(indexed_ ? count_ + 1 : 0, 0);
@@ -472,6 +472,11 @@ void WorkTables::ImportLines(std::string_view name) {
         const char* end = p + got;
         while (p < end) {
           if (skipping) {
+            if (*p == '\n') {  // the LF of a CR LF pair
+              ++p;
+              skipping = false;
+              continue;
+            }
             const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             const char* stop = lf ? lf : end;
             if (std::memchr(p, 0x1A, static_cast<std::size_t>(stop - p)) != nullptr) {
