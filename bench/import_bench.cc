@@ -34,7 +34,7 @@ class QuitAlert : public ErrorAlert {
 
 DriveMap DriveC() {
   DriveMap d;
-  d[2] = "/";
+  d[2].push_back('/');  // C: is the root
   return d;
 }
 
