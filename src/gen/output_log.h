@@ -2,6 +2,7 @@
 // output may replace one), the outputs written, and the outputs that failed.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,6 +21,16 @@ struct OutputLog {
   std::vector<std::string> failed;
   // DOS names of guide source files written twice in this run.
   std::vector<std::string> written_twice;
+
+  // An output folder as found once per run: its host path (links resolved)
+  // and its names by their capitals, the first in byte order for each, so
+  // that telling an output from a source costs no listing per file.
+  struct Folder {
+    bool found = false;
+    std::string host;
+    std::map<std::string, std::string> names;
+  };
+  std::map<std::string, Folder, std::less<>> folders;  // by the DOS folder part
 };
 
 // Writes one output file with MEMOWRIT unless it would replace a source of this

@@ -199,18 +199,19 @@ TEST_F(WritersTest, UnwritableOutputsAreRecordedAndTheRunGoesOn) {
 }
 
 TEST_F(WritersTest, NoOutputReplacesASourceOfTheRun) {
-  // NOTES without extension was read as NOTES.TXT in the output folder; a
-  // link to it counts as the same file.
+  // NOTES without extension was read as NOTES.TXT (found as notes.txt) in
+  // the output folder; a link to it counts as the same file.
   fs_.AddFile("/w/OUT/NOTES", "");
-  fs_.AddFile("/w/OUT/NOTES.TXT", "FUNCTION Note()\r\n");
-  fs_.AddSymlink("/w/OUT/LINK.TXT", "/w/OUT/NOTES.TXT");
-  log_.sources.insert("/w/OUT/NOTES.TXT");
+  fs_.AddFile("/w/OUT/notes.txt", "FUNCTION Note()\r\n");
+  fs_.AddSymlink("/w/OUT/LINK.TXT", "/w/OUT/notes.txt");
+  log_.sources.insert("/w/OUT/notes.txt");
   const Function note = {"FUNCTION Note()", "", "C:\\w\\OUT\\NOTES"};
   const Function link = {"FUNCTION Linked()", "", "LINK.PRG"};
   Table({note, link, kDay});
   RunBoth();
 
-  EXPECT_EQ(File("/w/OUT/NOTES.TXT"), "FUNCTION Note()\r\n");
+  EXPECT_EQ(File("/w/OUT/notes.txt"), "FUNCTION Note()\r\n");
+  EXPECT_FALSE(fs_.Contents("/w/OUT/NOTES.TXT").has_value());
   EXPECT_EQ(log_.failed, (std::vector<std::string>{"C:\\w\\OUT\\NOTES.TXT", "C:\\w\\OUT\\LINK.TXT"}));
   EXPECT_EQ(File("/w/OUT/DATES.TXT"), Entries({kDay}, "C:\\SRC\\DATES.PRG", true) + "\x1a");
   EXPECT_NE(File("/w/OUT/TOOLS.PRN"), "<missing>");
