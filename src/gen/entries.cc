@@ -80,7 +80,24 @@ void AppendEntry(std::string& out, const Markup& m, const EntryParts& e, std::st
 
 }  // namespace
 
+namespace {
+
+// A field value with its run of trailing blanks cut to one. The transforms
+// give the same results on it as on the full value: they trim what they take
+// and look for texts that hold no trailing blank, except " or ", whose last
+// blank the one kept blank still supplies. A value that fills its field keeps
+// its last character.
+std::string_view FewerBlanks(std::string_view v) {
+  std::size_t n = v.size();
+  while (n > 0 && v[n - 1] == ' ') --n;
+  return v.substr(0, n < v.size() ? n + 1 : n);
+}
+
+}  // namespace
+
 EntryParts MakeEntryParts(std::string_view declaration, std::string_view accumulator) {
+  declaration = FewerBlanks(declaration);
+  accumulator = FewerBlanks(accumulator);
   EntryParts e;
   const std::string form = RV_FORMPAR(declaration);
   e.syntax = ALLTRIM(form);

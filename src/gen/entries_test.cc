@@ -1,6 +1,11 @@
 #include "gen/entries.h"
 
+#include "core/text.h"
+#include "gen/transforms.h"
+
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include <string>
 #include <vector>
@@ -186,6 +191,34 @@ TEST(Entries, StaticMarkFromLettersAnywhere) {
   EXPECT_TRUE(MakeEntryParts(Field("function IsStatic( x )"), Field("")).is_static);
   EXPECT_TRUE(MakeEntryParts(Field("FUNCTION Foo( nStatic )"), Field("")).is_static);
   EXPECT_FALSE(MakeEntryParts(Field("FUNCTION Foo( nStat )"), Field("")).is_static);
+}
+
+TEST(Entries, PartsAreThoseOfTheFullFieldValues) {
+  // Field values as read back, a full 400-byte accumulator ending in " or"
+  // without the blank that would complete " or " among them.
+  const std::string full_or = "RETURN (a) (b)" + std::string(383, 'x') + " or";
+  const std::string full_paren = "RETURN (b) or (" + std::string(384, 'y') + ")";
+  const std::pair<std::string, std::string> cases[] = {
+      {Field("FUNCTION Foo( a ) // (see x)"), Field("RETURN (Fetch(n)) or")},
+      {Field("static function foo( cfunction )"), std::string(400, ' ')},
+      {Field("FUNCTION Baz"), Field("RETURN RETURN NIL or")},
+      {Field("FUNCTION Cut( a, b )"), full_or},
+      {Field("FUNCTION Cut( a, b )"), full_paren},
+      {"FUNCTION Full( " + std::string(383, 'p') + " )", Field("RETURN (x) or")},
+  };
+  for (const auto& [d, r] : cases) {
+    SCOPED_TRACE(r.substr(0, 40));
+    ASSERT_EQ(d.size(), 400u);
+    ASSERT_EQ(r.size(), 400u);
+    const EntryParts e = MakeEntryParts(d, r);
+    EXPECT_EQ(e.syntax, ALLTRIM(RV_FORMPAR(d)));
+    EXPECT_EQ(e.name, RV_ARGTRAN(RV_FORMPAR(d)));
+    EXPECT_EQ(e.title, RV_ARGTRAN(ALLTRIM(d)));
+    EXPECT_EQ(e.is_static, Contains("STATIC", UPPER(d)));
+    EXPECT_EQ(e.returns, ALLTRIM(RV_FORMRET(r)));
+    EXPECT_EQ(e.arguments, RV_PARAM(d));
+  }
+  EXPECT_EQ(MakeEntryParts(Field("FUNCTION Cut( a, b )"), full_or).returns, "<a) (b>");
 }
 
 Settings ToolsSettings() {
