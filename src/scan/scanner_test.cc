@@ -172,6 +172,41 @@ TEST_F(ScannerTest, LineRules) {
   }
 }
 
+// The key words are found in any case at every place of the 240 characters,
+// and nowhere past them.
+TEST_F(ScannerTest, KeyWordsAreFoundAtEveryPlaceInTheLine) {
+  const char* const kFunction[] = {"FUNCTION", "function", "fUnCtIoN", "FunctioN"};
+  const char* const kReturn[] = {"RETURN", "return", "rEtUrN", "ReturN"};
+  std::vector<std::string> lines;
+  std::vector<Rec> want;
+  for (std::size_t k = 0; k <= 240; ++k) {
+    // A declaration, then a return line with RETURN at column k + 1.
+    const std::string f = std::string(k, 'f') + "FUNCTIO" + kFunction[k % 4] + "n";
+    const std::string r = std::string(k, 'r') + "RETUR" + kReturn[k % 4] + "rn";
+    lines.push_back(f);
+    lines.push_back(r);
+    if (k + 15 <= 240) want.push_back({f.substr(0, 240), "RETURN", "K.PRG"});
+    if (k + 11 <= 240) want.back().ret += " " + r.substr(0, 240) + " or";
+  }
+  Write("K.PRG", lines);
+  // Assignments to a variable named like a function: deleted while FUNCT is
+  // within the first 240 characters.
+  std::vector<std::string> noise;
+  for (std::size_t k = 0; k <= 240; ++k) noise.push_back(":=" + std::string(k, 'F') + "fUNCt");
+  Write("N.PRG", noise);
+
+  const std::vector<Rec> got = Scan({"K.PRG", "N.PRG"});
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (want[i].ret.size() > 400) want[i].ret = RTrim(want[i].ret.substr(0, 400));
+    EXPECT_EQ(got[i], want[i]) << "record " << i + 1;
+  }
+  WorkTables tables(*dos_, alert_);
+  tables.OpenTable("GLOBAL");
+  EXPECT_EQ(tables.RecCount(), 241u - (240u - 7u + 1u));
+  tables.CloseAll();
+}
+
 TEST_F(ScannerTest, DeclarationAndAccumulatorAreCutTo400) {
   const std::string a(150, 'a'), b(150, 'b'), c(150, 'c');
   std::vector<std::string> lines = {"FUNCTION Long( " + a + ", ;", b + ", ;", c + " )"};
