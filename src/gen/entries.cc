@@ -1,5 +1,7 @@
 #include "gen/entries.h"
 
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "core/text.h"
@@ -89,6 +91,11 @@ namespace {
 // its last character.
 std::string_view FewerBlanks(std::string_view v) {
   std::size_t n = v.size();
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  for (std::uint64_t w; n >= 8; n -= 8) {
+    std::memcpy(&w, v.data() + n - 8, 8);
+    if (w != kBlanks) break;
+  }
   while (n > 0 && v[n - 1] == ' ') --n;
   return v.substr(0, n < v.size() ? n + 1 : n);
 }
@@ -103,7 +110,7 @@ EntryParts MakeEntryParts(std::string_view declaration, std::string_view accumul
   e.syntax = ALLTRIM(form);
   e.name = RV_ARGTRAN(form);
   e.title = RV_ARGTRAN(ALLTRIM(declaration));
-  e.is_static = Contains("STATIC", UPPER(declaration));
+  e.is_static = AtUpper("STATIC", declaration) != 0;
   e.returns = ALLTRIM(RV_FORMRET(accumulator));
   e.arguments = RV_PARAM(declaration);
   return e;

@@ -96,7 +96,7 @@ std::string RV_FORMRET(std::string_view accumulator) {
   if (!Contains(" or ", accumulator)) return " <" + ParameterText(accumulator) + ">";
 
   // Behind the first "RETURN" (in any case) and the one character after it.
-  const std::size_t keyword = AT("RETURN", UPPER(accumulator));
+  const std::size_t keyword = AtUpper("RETURN", accumulator);
   std::string_view rest = std::string_view(accumulator).substr(std::min(accumulator.size(), keyword + 6));
 
   // Each pass pairs the first "(" with the first ")", not by nesting.
@@ -139,6 +139,17 @@ std::string RV_CHEXT(std::string_view name, std::string_view ext) {
   }
   out += ALLTRIM(ext);
   return out;
+}
+
+std::size_t AtUpper(std::string_view word, std::string_view t) {
+  if (word.empty() || word.size() > t.size()) return 0;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i + word.size() <= t.size(); ++i) {
+    std::size_t j = 0;
+    while (j < word.size() && upper(t[i + j]) == word[j]) ++j;
+    if (j == word.size()) return i + 1;
+  }
+  return 0;
 }
 
 std::string RV_EXCTFIL(std::string_view path) {

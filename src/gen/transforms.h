@@ -1,6 +1,7 @@
 // Text transforms of stored declarations, return accumulators and file names.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,8 @@ std::string RV_FIRSTCA(std::string_view text);
 std::string RV_CHEXT(std::string_view name, std::string_view ext);
 // The name behind the last "\" or "/"; "" when the path ends with one.
 std::string RV_EXCTFIL(std::string_view path);
+
+// AT(word, UPPER(t)) for a word in capitals, without making the capitals of t.
+std::size_t AtUpper(std::string_view word, std::string_view t);
 
 }  // namespace folio

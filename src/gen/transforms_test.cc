@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
+
 #include <string>
 #include <vector>
 
@@ -123,6 +125,13 @@ TEST(NameTransforms, FileNameAndCapitals) {
 
   EXPECT_EQ(RV_TABTRAN("a\tb\t\tc", 4), "a    b        c");
   EXPECT_EQ(RV_TABTRAN("\tx", 1), " x");
+}
+
+TEST(NameTransforms, AtUpperIsTheSearchInCapitals) {
+  for (const char* t : {"", "RET", "x return", "ReTuRn", "a RETURNreturn", "\x84return", "RETURR RETURN"}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(AtUpper("RETURN", t), AT("RETURN", UPPER(t)));
+  }
 }
 
 }  // namespace
