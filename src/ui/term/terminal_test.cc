@@ -143,6 +143,19 @@ class PtyChild {
   std::string output_;
 };
 
+// AddressSanitizer keeps SIGSEGV for its own report and ignores other handlers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerOwnsSegv = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerOwnsSegv = true;
+#else
+constexpr bool kSanitizerOwnsSegv = false;
+#endif
+#else
+constexpr bool kSanitizerOwnsSegv = false;
+#endif
+
 // xterm's sequence that leaves the alternate screen: curses has ended.
 constexpr std::string_view kLeaveScreen = "\x1b[?1049l";
 
@@ -161,6 +174,7 @@ TEST(TerminalSessionTest, TerminalIsRestoredOnEveryWayOut) {
       {"abort", kAbort, true, SIGABRT},
   };
   for (const Case& c : cases) {
+    if (kSanitizerOwnsSegv && c.way == kSegv) continue;
     PtyChild child(25, 80, [&] {
       std::string error;
       auto session = TerminalSession::Start(&error);
