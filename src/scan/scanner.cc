@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -170,7 +170,7 @@ void RV_CREADBF(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
 
   for (const std::string& name : files) {
     ThrowIfInterrupted();
-    view.NewMess(8, "Analyzing ... " + ALLTRIM(std::string_view(name)));
+    view.NewMess(8, "Analyzing ... " + ALLTRIM(name));
     tables.Select("GLOBAL");
     tables.Empty();
     tables.ImportLines(name);
@@ -208,18 +208,18 @@ void RV_CREADBF(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
         if (Has(line.text(), ';')) {
           // A ";" anywhere, a trailing comment included, pulls in the next line;
           // at the end of the table the line read is blank and ends the loop.
-          declaration = ALLTRIM(std::string_view(STRTRAN(line.text(), ";")));
+          declaration = ALLTRIM(STRTRAN(line.text(), ";"));
           while (Has(line.text(), ';')) {
             tables.Skip();
             line = current_line();
-            declaration += ALLTRIM(std::string_view(STRTRAN(line.text(), ";")));
+            declaration += ALLTRIM(STRTRAN(line.text(), ";"));
           }
         } else {
           declaration = ALLTRIM(line.text());
         }
         tables.Select("FOLIO");
         tables.AppendBlank();
-        tables.WriteField(f_function, ALLTRIM(std::string_view(RV_TABTRAN(declaration, 1))));
+        tables.WriteField(f_function, ALLTRIM(RV_TABTRAN(declaration, 1)));
         tables.WriteField(f_file, name);
         tables.Select("GLOBAL");
         fn.open = true;
@@ -235,7 +235,7 @@ void RV_CREADBF(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
         fn.accumulator += ALLTRIM(paren == std::string_view::npos ? text : text.substr(paren));
         fn.accumulator += " or ";
         tables.Select("FOLIO");
-        tables.WriteField(f_return, ALLTRIM(std::string_view(RV_TABTRAN(fn.accumulator, 1))));
+        tables.WriteField(f_return, ALLTRIM(RV_TABTRAN(fn.accumulator, 1)));
         tables.Select("GLOBAL");
         // The accumulator starts with "RETURN " and a tab becomes one blank, so
         // once it is 400 bytes long the stored (cut) value is final.
