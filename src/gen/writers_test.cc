@@ -225,5 +225,18 @@ TEST_F(WritersTest, TextsBeyondTheOldLimitAreWrittenWhole) {
   EXPECT_EQ(File("/w/OUT/MATHS.TXT"), Entries(many, "C:\\SRC\\MATHS.PRG", true) + "\x1a");
 }
 
+TEST_F(WritersTest, AnInterruptEndsTheWalkBeforeAnyFileIsWritten) {
+  Table({kSum, kDay});
+  RequestInterrupt();
+  try {
+    RV_FOLIONG(settings_, tables_, dos_, view_, log_);
+    ADD_FAILURE() << "no RunAborted";
+  } catch (const RunAborted& aborted) {
+    EXPECT_EQ(aborted.exit_code, 130);
+  }
+  ClearInterrupt();
+  EXPECT_EQ(fs_.Tree(), (std::vector<std::string>{"/w/", "/w/FOLIO.DBF", "/w/FOLIO.NTX", "/w/OUT/"}));
+}
+
 }  // namespace
 }  // namespace folio
