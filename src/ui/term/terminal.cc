@@ -145,8 +145,9 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(std::string* error) {
   for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT}) {
     install(sig, OnFatalSignal, SA_RESETHAND | SA_NODEFER, false);
   }
-  install(SIGWINCH, OnResize, 0, false);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) install(sig, OnInterrupt, 0, true);
+  // A key wait's poll still returns at once on these; other calls resume.
+  install(SIGWINCH, OnResize, SA_RESTART, false);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) install(sig, OnInterrupt, SA_RESTART, true);
   session->PushUndo([saved] {
     for (auto it = saved->rbegin(); it != saved->rend(); ++it) sigaction(it->sig, &it->old, nullptr);
   });
