@@ -136,7 +136,8 @@ class Console {
   Presenter* presenter_ = nullptr;
 };
 
-// The UTF-8 glyph of a code page 437 byte (bytes 0..31 and 127 as their symbols).
+// The UTF-8 glyph of a code page 437 byte: byte 0 as a blank, 1..31 and 127 as
+// their symbols, never a control character.
 std::string_view Cp437Glyph(unsigned char byte);
 
 }  // namespace folio
