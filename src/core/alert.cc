@@ -39,10 +39,7 @@ std::string CallChain::Report() {
   return out;
 }
 
-AlertChoice StderrAlert::Ask(const AlertInfo& info) {
-  std::fprintf(stderr, "%s\n%s\n", AlertLine1(info).c_str(), AlertLine2(info).c_str());
-  return AlertChoice::kQuit;
-}
+AlertChoice StderrAlert::Ask(const AlertInfo&) { return AlertChoice::kQuit; }
 
 bool InterruptRequested() { return g_interrupted.load(std::memory_order_relaxed); }
 

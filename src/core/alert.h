@@ -47,7 +47,8 @@ class CallChain {
   static std::string Report();
 };
 
-// The alert without a screen: prints both lines to standard error and quits.
+// The alert without a screen: answers Quit. Both lines reach standard error
+// with the RunAborted message, which the batch command prints.
 class StderrAlert : public ErrorAlert {
  public:
   AlertChoice Ask(const AlertInfo& info) override;

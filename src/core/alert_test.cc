@@ -13,11 +13,12 @@ TEST(AlertTest, LinesOfTheAlert) {
   EXPECT_EQ(AlertLine2(info), "(DOS Error 5)");
 }
 
-TEST(AlertTest, StderrAlertPrintsBothLinesAndQuits) {
+TEST(AlertTest, StderrAlertQuitsWithoutPrintingTwice) {
   StderrAlert alert;
   ::testing::internal::CaptureStderr();
   const AlertChoice choice = alert.Ask({"DBFNTX", 1001, "Open error", "A.TXT", 2});
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error DBFNTX/1001  Open error: A.TXT\n(DOS Error 2)\n");
+  // The lines go out once, with the message of the RunAborted that Quit raises.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(choice, AlertChoice::kQuit);
 }
 
