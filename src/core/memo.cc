@@ -70,7 +70,10 @@ bool MEMOWRIT(Dos& dos, std::string_view name, std::string_view t, std::string* 
   const bool whole = file->PWrite(t.data(), t.size(), 0) == 0;
   if (whole) file->PWrite(&kEndOfFile, 1, t.size());  // the end-of-file byte does not count
   file.reset();
-  if (whole && fs.Rename(temp, target) == 0) return true;
+  if (whole && fs.Rename(temp, target) == 0) {
+    dos.NoteCreated(target);
+    return true;
+  }
   fs.Unlink(temp);
   return false;
 }

@@ -12,14 +12,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 // The drive index of a leading "X:", or -1.
 int DrivePrefix(std::string_view p) {
   if (p.size() < 2 || p[1] != ':') return -1;
@@ -229,6 +221,57 @@ int Dos::CurrentDrive(const std::string& cwd, std::string* rest) const {
   return 2;
 }
 
+namespace {
+
+std::string FoldCase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = AsciiLower(c);
+  return folded;
+}
+
+}  // namespace
+
+int Dos::FindIgnoringCase(const std::string& dir, std::string_view name, std::string* found) const {
+  found->clear();
+  HostStat dst;
+  if (const int err = fs_.Stat(dir, &dst)) return err;
+  if (!dst.exists) return ENOENT;
+  if (!dst.is_dir) return ENOTDIR;
+  auto it = listings_.find(dir);
+  if (it == listings_.end() || it->second.stamp != dst.change_stamp) {
+    std::vector<std::string> listed;
+    if (const int err = fs_.ListDir(dir, &listed)) {
+      listings_.erase(dir);
+      return err;
+    }
+    Listing listing;
+    listing.stamp = dst.change_stamp;
+    // The listing is in byte order: the first name of each folded form wins.
+    for (std::string& n : listed) listing.by_folded.try_emplace(FoldCase(n), std::move(n));
+    it = listings_.insert_or_assign(dir, std::move(listing)).first;
+  }
+  const auto hit = it->second.by_folded.find(FoldCase(name));
+  if (hit != it->second.by_folded.end()) *found = hit->second;
+  return 0;
+}
+
+void Dos::NoteCreated(const std::string& host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string dir = slash == 0 ? "/" : host_path.substr(0, slash);
+  const auto it = listings_.find(dir);
+  if (it == listings_.end()) return;
+  HostStat dst;
+  if (fs_.Stat(dir, &dst) != 0 || !dst.exists) {
+    listings_.erase(it);
+    return;
+  }
+  const std::string name = host_path.substr(slash + 1);
+  auto [entry, added] = it->second.by_folded.try_emplace(FoldCase(name), name);
+  if (!added && name < entry->second) entry->second = name;
+  it->second.stamp = dst.change_stamp;
+}
+
 int Dos::Resolve(std::string_view dos_path, bool for_create, std::string* host) const {
   HostStat st;
   return ResolvePath(dos_path, for_create, host, &st);
@@ -285,19 +328,13 @@ int Dos::ResolvePath(std::string_view p, bool for_create, std::string* host, Hos
     HostStat s;
     if (const int err = fs_.Stat(ChildPath(dir, name), &s)) return DosErrorFromErrno(err);
     if (!s.exists) {
-      std::vector<std::string> listed;
-      const int err = fs_.ListDir(dir, &listed);
-      bool matched = false;
+      std::string candidate;
+      const int err = FindIgnoringCase(dir, name, &candidate);
+      const bool matched = !candidate.empty();
       if (err == ENOENT || err == ENOTDIR) return kDosPathNotFound;
       if (err != 0 && !(last && for_create)) return DosErrorFromErrno(err);
-      for (const std::string& candidate : listed) {
-        if (SameNameIgnoringCase(candidate, name)) {
-          found = candidate;
-          matched = true;
-          break;
-        }
-      }
       if (matched) {
+        found = candidate;
         if (const int serr = fs_.Stat(ChildPath(dir, found), &s)) return DosErrorFromErrno(serr);
       }
       if (!s.exists) {

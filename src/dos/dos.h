@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/host_fs.h"
@@ -102,10 +103,25 @@ class Dos {
   // Opens an existing file for reading: 0 or a DOS error code.
   int OpenRead(std::string_view name, std::unique_ptr<HostFile>* file, std::string* host = nullptr);
 
+  // Tells the resolver that this program just created the file at host_path,
+  // so that a listing of its folder it holds stays current without a new one.
+  void NoteCreated(const std::string& host_path);
+
  private:
   // The current drive (0 for A) for the host current directory cwd, and the
   // host path of cwd below that drive's directory ("" at its root).
   int CurrentDrive(const std::string& cwd, std::string* rest) const;
+  // The first name in byte order in host directory dir that equals name
+  // ignoring case; "" when there is none. 0 or errno of the listing.
+  int FindIgnoringCase(const std::string& dir, std::string_view name, std::string* found) const;
+
+  // Names of host directories already listed, by their names folded to lower
+  // case, so that writing many new files into one folder lists it once.
+  struct Listing {
+    std::int64_t stamp = 0;
+    std::unordered_map<std::string, std::string> by_folded;  // folded name -> first name in byte order
+  };
+  mutable std::unordered_map<std::string, Listing> listings_;
 
   HostFs& fs_;
   DriveMap drives_;

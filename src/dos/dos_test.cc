@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/memo.h"
 #include "dos/memory_fs.h"
 #include "dos/temp_dir.h"
 
@@ -99,6 +100,23 @@ TEST_F(DosTest, ResolvesDosPathsToHostPaths) {
   }
   std::string host;
   EXPECT_EQ(dos().Resolve(std::string_view("READ\0ME.TXT", 11), false, &host), 3);
+}
+
+// A folder is listed once for many new names, yet a name that appears in it
+// later, by this program or by another, is still found.
+TEST_F(DosTest, CaseInsensitiveLookupSeesLaterChangesOfTheFolder) {
+  std::string host;
+  ASSERT_EQ(dos().Resolve("..\\SRC\\A.TXT", true, &host), 0);
+  EXPECT_EQ(host, "/home/ann/src/A.TXT");
+  fs_.AddFile("/home/ann/src/b.txt", "by another program");
+  ASSERT_EQ(dos().Resolve("..\\SRC\\B.TXT", true, &host), 0);
+  EXPECT_EQ(host, "/home/ann/src/b.txt");
+  ASSERT_TRUE(MEMOWRIT(dos(), "..\\SRC\\c.txt", "text"));
+  ASSERT_EQ(dos().Resolve("..\\SRC\\C.TXT", true, &host), 0);
+  EXPECT_EQ(host, "/home/ann/src/c.txt");
+  ASSERT_EQ(fs_.Unlink("/home/ann/src/c.txt"), 0);
+  ASSERT_EQ(dos().Resolve("..\\SRC\\C.TXT", true, &host), 0);
+  EXPECT_EQ(host, "/home/ann/src/C.TXT");
 }
 
 TEST_F(DosTest, CurrentDriveIsTheLongestMappedPrefixOfTheCwd) {

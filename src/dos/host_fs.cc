@@ -92,6 +92,7 @@ class PosixHostFs : public HostFs {
     st->writable = HasWriteBit(s.st_mode) && ::access(path.c_str(), W_OK) == 0;
     st->size = static_cast<std::uint64_t>(s.st_size);
     st->mtime = s.st_mtime;
+    st->change_stamp = static_cast<std::int64_t>(s.st_mtim.tv_sec) * 1'000'000'000 + s.st_mtim.tv_nsec;
     return 0;
   }
 

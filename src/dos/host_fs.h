@@ -34,6 +34,9 @@ struct HostStat {
   bool writable = false;  // the caller may write it (access W_OK)
   std::uint64_t size = 0;
   std::int64_t mtime = 0;
+  // Differs whenever the entry changed; for a directory, whenever a name was
+  // added, removed or renamed in it.
+  std::int64_t change_stamp = 0;
 };
 
 enum class OpenMode {

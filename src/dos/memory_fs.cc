@@ -17,10 +17,10 @@ enum Kind { kDirNode, kFileNode, kLinkNode };
 // cannot make a test allocate without bound.
 constexpr std::uint64_t kMaxMemoryFile = std::uint64_t{1} << 30;
 
-std::int64_t Tick() {
-  static std::int64_t clock = 1'000'000'000;
-  return ++clock;
-}
+std::int64_t g_clock = 1'000'000'000;
+
+// Every change of the tree moves the clock on.
+std::int64_t Tick() { return ++g_clock; }
 
 std::deque<std::string> Split(std::string_view path) {
   std::deque<std::string> parts;
@@ -258,6 +258,9 @@ int MemoryHostFs::Stat(const std::string& path, HostStat* st) {
   st->writable = !n->read_only;
   st->size = n->kind == kFileNode ? n->data.size() : 0;
   st->mtime = n->mtime;
+  // A directory's stamp is the clock of the whole tree: never the same after
+  // a change anywhere, which is all its users need.
+  st->change_stamp = n->kind == kDirNode ? g_clock : n->mtime;
   return 0;
 }
 
@@ -361,6 +364,7 @@ int MemoryHostFs::Rename(const std::string& from, const std::string& to) {
   }
   dst_parent->children[dst_name] = src;
   src_parent->children.erase(src_name);
+  Tick();
   return 0;
 }
 
@@ -370,6 +374,7 @@ int MemoryHostFs::Unlink(const std::string& path) {
   if (w.node()->kind == kDirNode) return EISDIR;
   if (w.parent()->read_only) return EACCES;
   w.parent()->children.erase(w.stack.back().first);
+  Tick();
   return 0;
 }
 
