@@ -67,8 +67,9 @@ bool MEMOWRIT(Dos& dos, std::string_view name, std::string_view t, std::string* 
   std::string temp;
   std::unique_ptr<HostFile> file;
   if (fs.CreateTemp(dir, base, &temp, &file) != 0) return false;
-  const bool whole = file->PWrite(t.data(), t.size(), 0) == 0;
-  if (whole) file->PWrite(&kEndOfFile, 1, t.size());  // the end-of-file byte does not count
+  // The new file replaces the old one only when whole, its end-of-file byte
+  // included: a file cut short at that byte is not renamed into place either.
+  const bool whole = file->PWrite(t.data(), t.size(), 0) == 0 && file->PWrite(&kEndOfFile, 1, t.size()) == 0;
   file.reset();
   if (whole && fs.Rename(temp, target) == 0) {
     dos.NoteCreated(target);

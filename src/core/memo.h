@@ -16,8 +16,9 @@ std::string MEMOREAD(Dos& dos, std::string_view name);
 
 // Writes t and one byte 26 as the file name. The file is written under a
 // temporary name in its own folder and renamed over the old one when whole.
-// True when every byte of t was written. host, when given, receives the host
-// path written (or that would have been written).
+// True when the file was replaced whole, t and its byte 26; otherwise the old
+// file, if any, stays as it was. host, when given, receives the host path
+// written (or that would have been written).
 bool MEMOWRIT(Dos& dos, std::string_view name, std::string_view t, std::string* host = nullptr);
 
 }  // namespace folio

@@ -159,7 +159,7 @@ TEST_F(MemoTest, WriteFaultsKeepTheOldFileAndRemoveTheTemporary) {
       {FsOp::kWrite, 1, ENOSPC, false, "old"},     // the text comes short
       {FsOp::kWrite, 1, EIO, false, "old"},
       {FsOp::kRename, 1, EXDEV, false, "old"},
-      {FsOp::kWrite, 2, ENOSPC, true, "new"},      // only the end-of-file byte is lost
+      {FsOp::kWrite, 2, ENOSPC, false, "old"},     // the end-of-file byte cannot be written
       {FsOp::kUnlink, 1, EBUSY, true, "new\x1a"},  // nothing to clean up
   };
   for (const Case& c : cases) {
