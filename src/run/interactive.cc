@@ -43,11 +43,15 @@ class InteractiveRun {
 
   // RV_MAIN: every stage of the run, ending in RV_QUIT.
   Ending Run() {
-    CallChain chain("RV_MAIN");
     try {
-      RV_START(con_, MEMOREAD(dos_, "README.TXT"));
-      if (!RV_READSCR()) return RV_QUIT();
+      {
+        CallChain chain("RV_MAIN");
+        RV_START(con_, MEMOREAD(dos_, "README.TXT"));
+        if (!RV_READSCR()) return RV_QUIT();
+      }
+      // The stages name RV_MAIN in the call chain themselves.
       RunStages(settings_, tables_, dos_, view_, log_);
+      CallChain chain("RV_MAIN");
       view_.Message();
       view_.NewMess(8, "FINISHED !!!");
       view_.DoneBee();
