@@ -30,6 +30,14 @@ void InstallSignalHandlers() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
+// Holds back those signals for the rest of the process.
+void BlockSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
 }  // namespace
 
 Command ParseCommandLine(const std::vector<std::string>& args) {
@@ -180,7 +188,11 @@ int Main(int argc, char** argv) {
     case Command::kScript: {
       InstallSignalHandlers();
       Dos dos(RealHostFs(), DrivesFromEnvironment());
-      return RunBatch(command.script, dos, stderr);
+      const int code = RunBatch(command.script, dos, stderr);
+      // A signal that came after the run's last look at the flag still ends
+      // it as interrupted, and with the signals held back none comes unseen.
+      BlockSignals();
+      return InterruptRequested() ? 130 : code;
     }
     case Command::kInteractive:
       break;
