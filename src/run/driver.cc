@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <new>
+
 #include "core/alert.h"
 #include "core/text.h"
 #include "dos/host_fs.h"
@@ -144,10 +146,7 @@ int RunBatch(std::string_view script, Dos& dos, std::FILE* err) {
   StderrAlert alert;
   WorkTables tables(dos, alert);
   OutputLog log;
-  try {
-    ThrowIfInterrupted();
-    RunStages(settings, tables, dos, view, log);
-  } catch (const RunAborted& aborted) {
+  auto end_early = [&](const RunAborted& aborted) {
     if (!aborted.message.empty()) {
       std::string message = aborted.message;
       while (!message.empty() && message.back() == '\n') message.pop_back();
@@ -161,6 +160,16 @@ int RunBatch(std::string_view script, Dos& dos, std::FILE* err) {
     // Only what this run made: work files of another run in this directory stay.
     for (const std::string& path : tables.created_files()) dos.fs().Unlink(path);
     return aborted.exit_code;
+  };
+  try {
+    ThrowIfInterrupted();
+    RunStages(settings, tables, dos, view, log);
+  } catch (const RunAborted& aborted) {
+    return end_early(aborted);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out (the line table holds every line of a source): the run
+    // ends as after Quit in the alert, and its work files go with it.
+    return end_early(RunAborted{1, "folio-ng: not enough memory"});
   }
 
   view.Message();

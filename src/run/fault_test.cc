@@ -2,10 +2,17 @@
 // and unlink of a small run fails once in turn, and the run must report it,
 // keep each output file old or new but whole, and leave no work file and no
 // temporary file behind.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +24,7 @@
 #include "core/memo.h"
 #include "dos/dos.h"
 #include "dos/memory_fs.h"
+#include "dos/temp_dir.h"
 #include "run/driver.h"
 
 namespace folio {
@@ -333,6 +341,46 @@ TEST_F(FaultTest, DiskFullFromEachWriteOn) {
     EXPECT_NE(o.code, 0) << o.err;
     ExpectSound(o, clean);
   }
+}
+
+// Memory runs out: a source of a million short lines needs some 240 MB for
+// its line table, and the program may have 160 MB. The run ends like Quit in
+// the alert, with a line that says why, and takes its work files with it.
+TEST(OutOfMemory, EndsTheRunWithoutLeavingWorkFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string work = dir.path();
+  {
+    std::ofstream src(work + "/MANY.PRG", std::ios::binary);
+    src << "FUNCTION MANY()\r\n";
+    for (int i = 0; i < 1'000'000; ++i) src << "x\r\n";
+    src << "RETURN x\r\n";
+    std::ofstream(work + "/T.FNG", std::ios::binary)
+        << "NGFILE T\r\nFILE MANY.PRG\r\nCOMPILER C\r\nLINKER L\r\nNGNAME N\r\nOUTPUT OUT\r\n";
+  }
+  const std::string err = work + "/err.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{160u << 20, 160u << 20};
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (chdir(work.c_str()) != 0 || e < 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(120);
+    dup2(e, 2);
+    execl(FOLIO_BINARY, FOLIO_BINARY, "--script", "T.FNG", static_cast<char*>(nullptr));
+    _exit(122);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(err);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << said;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+  EXPECT_TRUE(said.ends_with("Analyzing ... MANY.PRG\nfolio-ng: not enough memory\n")) << said;
+  for (const char* name : {"FOLIO.DBF", "FOLIO.NTX", "GLOBAL.DBF"})
+    EXPECT_FALSE(std::filesystem::exists(work + "/" + name)) << name;
+#endif
 }
 
 }  // namespace
