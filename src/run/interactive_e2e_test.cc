@@ -22,6 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/console.h"
+#include "ui/entry_field.h"
+#include "ui/keys.h"
+#include "ui/screens.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -211,6 +216,56 @@ class TermScreen {
   std::vector<std::vector<TermCell>> rows_;
 };
 
+// The console grid and cursor at one moment.
+struct ModelScreen {
+  std::vector<folio::Cell> cells;  // row by row
+  int row = 0, col = 0;
+  bool cursor = false;
+};
+
+// Keys for the console model: each wait keeps the screen, then answers Esc.
+class SnapshotKeys : public folio::KeySource {
+ public:
+  explicit SnapshotKeys(const folio::Console& con) : con_(con) {}
+  int WaitKey() override {
+    ModelScreen shot;
+    for (int r = 0; r < folio::Console::kRows; ++r)
+      for (int c = 0; c < folio::Console::kCols; ++c) shot.cells.push_back(con_.At(r, c));
+    shot.row = con_.Row();
+    shot.col = con_.Col();
+    shot.cursor = con_.CursorVisible();
+    shots.push_back(shot);
+    return folio::kKeyEsc;
+  }
+  std::vector<ModelScreen> shots;
+
+ private:
+  const folio::Console& con_;
+};
+
+// Where the terminal shows another character or colour than the model holds
+// (for a blank, only its background can be seen); "" when nowhere.
+std::string Mismatches(const TermScreen& term, const ModelScreen& model) {
+  std::string out;
+  int n = 0;
+  for (int r = 0; r < folio::Console::kRows; ++r) {
+    for (int c = 0; c < folio::Console::kCols; ++c) {
+      const folio::Cell& cell = model.cells[r * folio::Console::kCols + c];
+      const std::string glyph(folio::Cp437Glyph(cell.ch));
+      const bool blank = glyph == " ";
+      const int mask = blank ? 0x70 : 0xFF;
+      if (term.At(r, c).glyph == glyph && (term.Attr(r, c) & mask) == (cell.attr & mask)) continue;
+      if (++n <= 10) {
+        char line[120];
+        std::snprintf(line, sizeof line, "%d,%d: shows '%s' %02X, holds '%s' %02X\n", r, c, term.At(r, c).glyph.c_str(),
+                      term.Attr(r, c), glyph.c_str(), cell.attr);
+        out += line;
+      }
+    }
+  }
+  return n > 10 ? out + std::to_string(n - 10) + " more\n" : out;
+}
+
 // folio-ng in a scratch folder: root/work is a copy of the example, the
 // current directory of the run; root/rc receives its exit code. The shell of
 // the pane records the terminal settings before and after the program and
@@ -313,6 +368,12 @@ class TerminalRun {
     return -1;
   }
 
+  // Cursor column, row and visibility (1 shown) as the pane has them.
+  std::string Cursor() {
+    const std::string c = Shell(Tmux() + " display -p -t main '#{cursor_x} #{cursor_y} #{cursor_flag}'").value_or("");
+    return c.substr(0, c.find('\n'));
+  }
+
   // The program's exit code once it has ended; nothing after kPatience.
   std::optional<int> ExitCode() {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -407,6 +468,34 @@ TEST_F(InteractiveTest, FullRunWritesWhatTheBatchCommandWrites) {
                                          " --script EXAMPLE.FNG >/dev/null")));
   EXPECT_EQ(Files(run.work() / "GUIDE").size(), 6u);
   EXPECT_EQ(Differences(Files(run.work()), Files(batch)), "");
+}
+
+TEST_F(InteractiveTest, TerminalShowsTheConsoleGridCellForCell) {
+  TerminalRun run;
+  // The read-me, the prompt and the farewell box as the console model draws
+  // them when Esc answers every key wait.
+  folio::Console con;
+  SnapshotKeys keys(con);
+  con.set_keys(&keys);
+  folio::RV_START(con, Slurp(run.work() / "README.TXT"));
+  folio::DrawScriptPrompt(con);
+  folio::EntryField().Edit(con, 10, 38, std::string(16, ' '));
+  con.Clear();
+  con.MoveTo(0, 0);
+  folio::FarewellBox(con);
+  ASSERT_EQ(keys.shots.size(), 3u);
+
+  ASSERT_TRUE(run.Start());
+  const char* next[] = {"Escape", "Escape", "Space"};  // read-me, prompt, farewell box
+  for (std::size_t i = 0; i < keys.shots.size(); ++i) {
+    const ModelScreen& shot = keys.shots[i];
+    const bool same = run.WaitFor([&](const TermScreen& s) { return Mismatches(s, shot).empty(); });
+    ASSERT_TRUE(same) << Mismatches(run.Capture(), shot) << run.Dump();
+    EXPECT_EQ(run.Cursor(), shot.cursor ? std::to_string(shot.col) + " " + std::to_string(shot.row) + " 1"
+                                        : run.Cursor().substr(0, run.Cursor().size() - 1) + "0");
+    run.Keys(next[i]);
+  }
+  EXPECT_EQ(run.ExitCode(), 0);
 }
 
 TEST_F(InteractiveTest, MissingScriptShowsError1AndPromptsAgain) {
