@@ -123,6 +123,11 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(std::string* error) {
   // Wide-character output follows the character type of the locale only.
   std::setlocale(LC_CTYPE, "");
   session->key_options_.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // The screen's line-drawing and shade glyphs can only be named in UTF-8.
+  // Without a UTF-8 locale (LANG unset, as in many scripted sessions) the
+  // screen would lose every frame, so output goes out as UTF-8 all the same,
+  // as nearly every terminal reads it; typed bytes are read as the locale says.
+  if (!session->key_options_.utf8) std::setlocale(LC_CTYPE, "C.UTF-8");
 
   // Signal handlers go in before curses starts, so that curses installs
   // none of its own for these signals.
