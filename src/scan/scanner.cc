@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::size_t kFunctionWidth = 400;  // N_FUNCTION and N_RETURN
 constexpr std::size_t kInterruptEvery = 4096;  // lines between interrupt checks
-constexpr unsigned kFunctionWord = 1;  // FindWords(line, "FUNCTION", "RETURN") bits
-constexpr unsigned kReturnWord = 2;
 
 // The length of a line value without its trailing blanks. Every text the
 // scanner looks for ("FUNCTION", "RETURN", "FUNCT", "#", "(", ":=", ";") holds
@@ -48,15 +46,6 @@ std::size_t TextLength(std::string_view v) {
   return n;
 }
 
-// One value of ROW: the full padded value and the length of its text.
-struct Line {
-  explicit Line(std::string_view value) : full(value), n(TextLength(value)) {}
-  Line(std::string_view value, std::size_t length) : full(value), n(length) {}
-  std::string_view text() const { return full.substr(0, n); }
-  std::string_view full;
-  std::size_t n;
-};
-
 constexpr std::array<unsigned char, 256> MakeUpperTable() {
   std::array<unsigned char, 256> t{};
   for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
@@ -71,55 +60,100 @@ bool UpperStartsWith(const unsigned char* s, std::string_view word) {
   return true;
 }
 
-// Which of up to two words of at least two capital letters each UPPER of the
-// line's text contains (bit 0 for the first, bit 1 for the second), without
-// copying the line. A byte matches a capital letter exactly when the byte with
-// bit 0x20 set is the small letter, so whole blocks can be tested at once for
-// the places where a word's first two letters stand; only those are compared
-// in full. Blocks never reach past the full value.
-unsigned FindWords(const Line& line, std::string_view first, std::string_view second = {}) {
-  const std::string_view words[2] = {first, second.empty() ? first : second};
-  const auto* s = reinterpret_cast<const unsigned char*>(line.full.data());
-  const unsigned all = second.empty() ? 1u : 3u;
-  unsigned found = 0;
-  auto try_at = [&](std::size_t pos) {
-    for (unsigned k = 0; k < 2; ++k) {
-      const std::string_view w = words[k];
-      if (pos + w.size() <= line.n && UpperStartsWith(s + pos, w)) found |= 1u << k;
-    }
-    found &= all;
-  };
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i small = _mm_set1_epi8(0x20);
-  auto splat = [](char c) { return _mm_set1_epi8(static_cast<char>(c | 0x20)); };
-  const __m128i a0 = splat(words[0][0]), a1 = splat(words[0][1]);
-  const __m128i b0 = splat(words[1][0]), b1 = splat(words[1][1]);
-  // Each block is read at i and at i + 1.
-  for (; i < line.n && i + 17 <= line.full.size() && found != all; i += 16) {
-    const __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), small);
-    const __m128i y = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1)), small);
-    const __m128i hit_a = _mm_and_si128(_mm_cmpeq_epi8(x, a0), _mm_cmpeq_epi8(y, a1));
-    const __m128i hit_b = _mm_and_si128(_mm_cmpeq_epi8(x, b0), _mm_cmpeq_epi8(y, b1));
-    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(hit_a, hit_b)));
-    for (; hits != 0; hits &= hits - 1) try_at(i + static_cast<std::size_t>(__builtin_ctz(hits)));
-  }
-#endif
-  for (; i < line.n && found != all; ++i) try_at(i);
-  return found;
+// What the scanner asks of one line: the texts it holds, in capitals for the
+// key words ("FUNCT", "FUNCTION", "RETURN"), unchanged for the others.
+constexpr unsigned kHash = 1;       // "#"
+constexpr unsigned kAssign = 2;     // ":="
+constexpr unsigned kParen = 4;      // "("
+constexpr unsigned kSemicolon = 8;  // ";"
+constexpr unsigned kFunct = 16;     // "FUNCT"
+constexpr unsigned kFunction = 32;  // "FUNCTION"
+constexpr unsigned kReturn = 64;    // "RETURN"
+
+// One value of ROW: the full padded value, the length of its text and its marks.
+struct Line {
+  std::string_view full;
+  std::size_t n = 0;
+  unsigned marks = 0;
+  std::string_view text() const { return full.substr(0, n); }
+};
+
+// A line's text length and marks, kept from the deletion pass for the walk.
+struct KeptLine {
+  std::uint16_t n;  // a field is at most 65,535 wide
+  std::uint8_t marks;
+};
+
+// The marks of "FUNCT" and "FUNCTION" at position p of a text of n bytes.
+unsigned FunctionAt(const unsigned char* s, std::size_t p, std::size_t n) {
+  if (p + 5 > n || !UpperStartsWith(s + p, "FUNCT")) return 0;
+  return p + 8 <= n && UpperStartsWith(s + p + 5, "ION") ? kFunct | kFunction : kFunct;
 }
 
-bool Has(std::string_view t, char c) { return !t.empty() && std::memchr(t.data(), c, t.size()) != nullptr; }
+// The mark of "RETURN" at position p of a text of n bytes.
+unsigned ReturnAt(const unsigned char* s, std::size_t p, std::size_t n) {
+  return p + 6 <= n && UpperStartsWith(s + p, "RETURN") ? kReturn : 0;
+}
 
-bool Has(std::string_view t, std::string_view s) { return t.find(s) != std::string_view::npos; }
+// Reads a line once: its text length and its marks. Every text looked for
+// holds no blank, so the marks of the text are those of the full value. A
+// byte matches a capital letter exactly when the byte with bit 0x20 set is
+// the small letter, so whole blocks are tested at once for the one-byte texts
+// and for the places where "FU", "RE" or ":=" stand; only the places of "FU"
+// and "RE" are then compared in full. Blocks never reach past the full value.
+Line Examine(std::string_view full) {
+  Line line{full, TextLength(full), 0};
+  const auto* s = reinterpret_cast<const unsigned char*>(full.data());
+  const std::size_t n = line.n;
+  unsigned marks = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  auto splat = [](char c) { return _mm_set1_epi8(c); };
+  auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+  const __m128i small = splat(0x20), hash = splat('#'), paren = splat('('), semicolon = splat(';');
+  const __m128i colon = splat(':'), equals = splat('='), f = splat('f'), u = splat('u'), r = splat('r'),
+                e = splat('e');
+  unsigned hashes = 0, parens = 0, semicolons = 0, assigns = 0;
+  // Each block is read at i and at i + 1.
+  for (; i < n && i + 17 <= full.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+    hashes |= bits(_mm_cmpeq_epi8(x, hash));
+    parens |= bits(_mm_cmpeq_epi8(x, paren));
+    semicolons |= bits(_mm_cmpeq_epi8(x, semicolon));
+    assigns |= bits(_mm_and_si128(_mm_cmpeq_epi8(x, colon), _mm_cmpeq_epi8(y, equals)));
+    const __m128i xs = _mm_or_si128(x, small), ys = _mm_or_si128(y, small);
+    for (unsigned fu = bits(_mm_and_si128(_mm_cmpeq_epi8(xs, f), _mm_cmpeq_epi8(ys, u))); fu != 0; fu &= fu - 1)
+      marks |= FunctionAt(s, i + static_cast<std::size_t>(__builtin_ctz(fu)), n);
+    for (unsigned re = bits(_mm_and_si128(_mm_cmpeq_epi8(xs, r), _mm_cmpeq_epi8(ys, e))); re != 0; re &= re - 1)
+      marks |= ReturnAt(s, i + static_cast<std::size_t>(__builtin_ctz(re)), n);
+  }
+  if (hashes) marks |= kHash;
+  if (parens) marks |= kParen;
+  if (semicolons) marks |= kSemicolon;
+  if (assigns) marks |= kAssign;
+#endif
+  for (; i < n; ++i) {
+    switch (s[i]) {
+      case '#': marks |= kHash; break;
+      case '(': marks |= kParen; break;
+      case ';': marks |= kSemicolon; break;
+      case ':': if (i + 1 < n && s[i + 1] == '=') marks |= kAssign; break;
+      case 'F': case 'f': marks |= FunctionAt(s, i, n); break;
+      case 'R': case 'r': marks |= ReturnAt(s, i, n); break;
+      default: break;
+    }
+  }
+  line.marks = marks;
+  return line;
+}
 
 // Lines dropped before the walk: any line holding "#", and any line whose
 // capitals hold "FUNCT" with ":=" but no "(" (an assignment to a variable
 // named like a function). One pass marks what the two deletion passes would.
 bool IsNoiseLine(const Line& line) {
-  const std::string_view t = line.text();
-  if (Has(t, '#')) return true;
-  return Has(t, ":=") && !Has(t, '(') && FindWords(line, "FUNCT") != 0;
+  if (line.marks & kHash) return true;
+  return (line.marks & (kAssign | kParen | kFunct)) == (kAssign | kFunct);
 }
 
 // The name the line import opens: ".TXT" is added when the last component of
@@ -167,6 +201,7 @@ void RV_CREADBF(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
   static const std::vector<std::string> kNoFiles;
   const std::vector<std::string>& files = settings.files ? *settings.files : kNoFiles;
   std::size_t lines = 0;
+  std::vector<KeptLine> kept;
 
   for (const std::string& name : files) {
     ThrowIfInterrupted();
@@ -175,21 +210,23 @@ void RV_CREADBF(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
     tables.Empty();
     tables.ImportLines(name);
     NoteSource(dos, log, name);
-    // The deletion pass visits every line once in record order; the text
-    // lengths of the lines it keeps are those of the packed table in order.
-    std::vector<std::uint16_t> lengths;  // a field is at most 65,535 wide
+    // The deletion pass visits every line once in record order; what it
+    // finds in the lines it keeps holds for the packed table in order.
+    kept.clear();
+    kept.reserve(tables.RecCount());
     tables.DeleteWhere([&](const RecordView& r) {
-      const Line line(r.Field(f_row));
+      const Line line = Examine(r.Field(f_row));
       if (IsNoiseLine(line)) return true;
-      lengths.push_back(static_cast<std::uint16_t>(line.n));
+      kept.push_back({static_cast<std::uint16_t>(line.n), static_cast<std::uint8_t>(line.marks)});
       return false;
     });
     tables.Pack();
-    if (lengths.size() != tables.RecCount()) lengths.clear();
+    if (kept.size() != tables.RecCount()) kept.clear();
     auto current_line = [&] {
       const std::size_t recno = tables.RecNo();
       const std::string_view value = tables.ReadField(f_row);
-      return recno - 1 < lengths.size() ? Line(value, lengths[recno - 1]) : Line(value);
+      if (recno - 1 >= kept.size()) return Examine(value);
+      return Line{value, kept[recno - 1].n, kept[recno - 1].marks};
     };
     tables.GoTop();
     view.ScanLabel();
@@ -201,15 +238,14 @@ void RV_CREADBF(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
       if (++lines % kInterruptEvery == 0) ThrowIfInterrupted();
       view.ScanCounters(tables.RecNo(), tables.RecCount());
       Line line = current_line();
-      unsigned words = FindWords(line, "FUNCTION", "RETURN");
 
-      if (words & kFunctionWord) {
+      if (line.marks & kFunction) {
         std::string declaration;
-        if (Has(line.text(), ';')) {
+        if (line.marks & kSemicolon) {
           // A ";" anywhere, a trailing comment included, pulls in the next line;
           // at the end of the table the line read is blank and ends the loop.
           declaration = ALLTRIM(STRTRAN(line.text(), ";"));
-          while (Has(line.text(), ';')) {
+          while (line.marks & kSemicolon) {
             tables.Skip();
             line = current_line();
             declaration += ALLTRIM(STRTRAN(line.text(), ";"));
@@ -226,10 +262,9 @@ void RV_CREADBF(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
         fn.accumulator = "RETURN ";
         fn.settled = false;
         line = current_line();
-        words = FindWords(line, "FUNCTION", "RETURN");
       }
 
-      if (fn.open && !fn.settled && (words & kReturnWord)) {
+      if (fn.open && !fn.settled && (line.marks & kReturn)) {
         const std::string_view text = line.text();
         const std::size_t paren = text.find('(');
         fn.accumulator += ALLTRIM(paren == std::string_view::npos ? text : text.substr(paren));
