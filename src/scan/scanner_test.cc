@@ -189,21 +189,47 @@ TEST_F(ScannerTest, KeyWordsAreFoundAtEveryPlaceInTheLine) {
     if (k + 11 <= 240) want.back().ret += " " + r.substr(0, 240) + " or";
   }
   Write("K.PRG", lines);
-  // Assignments to a variable named like a function: deleted while FUNCT is
-  // within the first 240 characters.
-  std::vector<std::string> noise;
-  for (std::size_t k = 0; k <= 240; ++k) noise.push_back(":=" + std::string(k, 'F') + "fUNCt");
-  Write("N.PRG", noise);
-
-  const std::vector<Rec> got = Scan({"K.PRG", "N.PRG"});
+  const std::vector<Rec> got = Scan({"K.PRG"});
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
     if (want[i].ret.size() > 400) want[i].ret = RTrim(want[i].ret.substr(0, 400));
     EXPECT_EQ(got[i], want[i]) << "record " << i + 1;
   }
+}
+
+// "#", ":=", "(" and ";" count at every place of the 240 characters, and
+// nowhere past them.
+TEST_F(ScannerTest, MarksAreFoundAtEveryPlaceInTheLine) {
+  std::vector<std::string> noise;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k <= 240; ++k) {
+    noise.push_back(":=" + std::string(k, 'F') + "fUNCt");  // deleted while FUNCT is within the 240
+    noise.push_back("fUNCt" + std::string(k, 'x') + ":=");
+    noise.push_back(std::string(k, 'x') + "#");
+    noise.push_back("fUNCt :=" + std::string(k, 'x') + "(");  // kept while "(" is within the 240
+    kept += (k + 7 > 240) + (k + 7 > 240) + (k + 1 > 240) + (k + 9 <= 240);
+  }
+  std::vector<std::string> joins;
+  std::vector<Rec> want;
+  for (std::size_t k = 0; k <= 240; ++k) {
+    const std::string head = "FUNCTION J" + std::string(k, 'x');
+    joins.push_back(head + ";");
+    joins.push_back("  y");
+    if (head.size() + 1 <= 240) {
+      want.push_back({head + "y", "", "J.PRG"});
+    } else {
+      want.push_back({head.substr(0, 240), "", "J.PRG"});
+    }
+  }
+  Write("N.PRG", noise);
+  Write("J.PRG", joins);
+
+  const std::vector<Rec> got = Scan({"J.PRG", "N.PRG"});
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "record " << i + 1;
   WorkTables tables(*dos_, alert_);
   tables.OpenTable("GLOBAL");
-  EXPECT_EQ(tables.RecCount(), 241u - (240u - 7u + 1u));
+  EXPECT_EQ(tables.RecCount(), kept);
   tables.CloseAll();
 }
 
