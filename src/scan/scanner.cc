@@ -156,6 +156,12 @@ bool IsNoiseLine(const Line& line) {
   return (line.marks & (kAssign | kParen | kFunct)) == (kAssign | kFunct);
 }
 
+// ALLTRIM of the text after RV_TABTRAN with width 1; a text without tabs
+// needs no replacing.
+std::string TrimTabbed(std::string_view t) {
+  return t.find('\t') == std::string_view::npos ? ALLTRIM(t) : ALLTRIM(RV_TABTRAN(t, 1));
+}
+
 // The name the line import opens: ".TXT" is added when the last component of
 // the path (behind the last "\", "/" or drive colon) holds no dot.
 std::string ImportName(std::string_view name) {
@@ -255,7 +261,7 @@ void RV_CREADBF(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
         }
         tables.Select("FOLIO");
         tables.AppendBlank();
-        tables.WriteField(f_function, ALLTRIM(RV_TABTRAN(declaration, 1)));
+        tables.WriteField(f_function, TrimTabbed(declaration));
         tables.WriteField(f_file, name);
         tables.Select("GLOBAL");
         fn.open = true;
@@ -270,7 +276,7 @@ void RV_CREADBF(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
         fn.accumulator += ALLTRIM(paren == std::string_view::npos ? text : text.substr(paren));
         fn.accumulator += " or ";
         tables.Select("FOLIO");
-        tables.WriteField(f_return, ALLTRIM(RV_TABTRAN(fn.accumulator, 1)));
+        tables.WriteField(f_return, TrimTabbed(fn.accumulator));
         tables.Select("GLOBAL");
         // The accumulator starts with "RETURN " and a tab becomes one blank, so
         // once it is 400 bytes long the stored (cut) value is final.
