@@ -87,7 +87,8 @@ struct KeptLine {
 // The marks of "FUNCT" and "FUNCTION" at position p of a text of n bytes.
 unsigned FunctionAt(const unsigned char* s, std::size_t p, std::size_t n) {
   if (p + 5 > n || !UpperStartsWith(s + p, "FUNCT")) return 0;
-  return p + 8 <= n && UpperStartsWith(s + p + 5, "ION") ? kFunct | kFunction : kFunct;
+  const unsigned funct = kFunct;
+  return p + 8 <= n && UpperStartsWith(s + p + 5, "ION") ? funct | kFunction : funct;
 }
 
 // The mark of "RETURN" at position p of a text of n bytes.
