@@ -346,8 +346,16 @@ TEST_F(FaultTest, DiskFullFromEachWriteOn) {
 // Memory runs out: a source of a million short lines needs some 240 MB for
 // its line table, and the program may have 160 MB. The run ends like Quit in
 // the alert, with a line that says why, and takes its work files with it.
-TEST(OutOfMemory, EndsTheRunWithoutLeavingWorkFiles) {
 #if defined(__SANITIZE_ADDRESS__)
+#define FOLIO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FOLIO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST(OutOfMemory, EndsTheRunWithoutLeavingWorkFiles) {
+#if defined(FOLIO_ADDRESS_SANITIZER)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
 #else
   TempDir dir;
