@@ -99,7 +99,7 @@ std::string HelpText() {
          "\n"
          "Exit codes:\n"
          "  0    the run completed (interactive: also Esc at the prompt, script errors 2-7)\n"
-         "  1    Quit in the run-time error alert\n"
+         "  1    Quit in the run-time error alert, or memory ran out\n"
          "  2    --script only: the script was rejected; or wrong arguments\n"
          "  3    the run completed but some output file could not be written\n"
          "  130  interrupted by SIGINT, SIGTERM or SIGHUP\n";
@@ -211,7 +211,9 @@ int Main(int argc, char** argv) {
     return 2;
   }
   InstallSignalHandlers();
-  return RunInteractive();
+  const int code = RunInteractive();
+  BlockSignals();
+  return InterruptRequested() ? 130 : code;
 }
 
 }  // namespace folio

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "core/alert.h"
@@ -65,6 +66,10 @@ class InteractiveRun {
       return ending;
     } catch (const RunAborted& aborted) {
       return Abandon(aborted);
+    } catch (const std::bad_alloc&) {
+      // Memory ran out (the line table holds every line of a source): the
+      // run ends as after Quit in the alert, and its work files go with it.
+      return Abandon(RunAborted{1, "folio-ng: not enough memory"});
     }
   }
 

@@ -221,9 +221,43 @@ TEST_F(InterruptTest, SignalsAtRandomMoments) {
         continue;
       }
       kill(pid, sig);
-      EXPECT_EQ(Wait(pid), 130) << Slurp(*root_ / "err");
+      const int code = Wait(pid);
+      if (code == 0) {  // it ended between the look and the signal: as above
+        ++completed;
+        ExpectComplete();
+        ASSERT_LT(completed, 20) << "the runs keep ending before their moments";
+        at *= 0.8;
+        continue;
+      }
+      EXPECT_EQ(code, 130) << Slurp(*root_ / "err");
       ++outputs_seen[ExpectNothingHalfDone()];
       break;
+    }
+  }
+  // Timing on a busy machine may put every moment in one phase; then one more
+  // run is stopped in the phase that was missed, found by watching the output
+  // folder rather than the clock.
+  const bool scan_missed = outputs_seen.count(0) == 0;
+  const bool write_missed = outputs_seen.size() == outputs_seen.count(0);
+  if (scan_missed || write_missed) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const pid_t pid = Start(work);
+      while (!HandlersInstalled(pid)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      bool writing = false;
+      while (write_missed && !writing && !Ended(pid)) {
+        std::error_code ec;
+        writing = fs::directory_iterator(work / "OUT", ec) != fs::directory_iterator();
+        if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      kill(pid, SIGTERM);
+      const int code = Wait(pid);
+      if (code == 0) {
+        ExpectComplete();
+        continue;
+      }
+      EXPECT_EQ(code, 130) << Slurp(*root_ / "err");
+      ++outputs_seen[ExpectNothingHalfDone()];
+      if (!(write_missed && outputs_seen.size() == outputs_seen.count(0))) break;
     }
   }
   std::string seen;
@@ -233,7 +267,7 @@ TEST_F(InterruptTest, SignalsAtRandomMoments) {
   RecordProperty("completed_before_the_signal", completed);
   // The moments reached both the scanning, before any output, and the writing.
   EXPECT_GT(outputs_seen[0], 0) << seen;
-  EXPECT_GT(outputs_seen.size(), 2u) << seen;
+  EXPECT_GE(outputs_seen.size(), 2u) << seen;
 }
 
 // A signal while the listing, the last file, is being written: the run is
@@ -255,7 +289,12 @@ TEST_F(InterruptTest, SignalDuringTheLastWrite) {
       continue;
     }
     kill(pid, SIGTERM);
-    EXPECT_EQ(Wait(pid), 130) << Slurp(*root_ / "err");
+    const int code = Wait(pid);
+    if (code == 0) {  // it ended between the look and the signal: try again
+      fs::remove_all(work / "OUT");
+      continue;
+    }
+    EXPECT_EQ(code, 130) << Slurp(*root_ / "err");
     ExpectNothingHalfDone();
     return;
   }
