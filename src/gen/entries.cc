@@ -4,6 +4,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/text.h"
 #include "gen/transforms.h"
 
@@ -88,19 +92,70 @@ namespace {
 // give the same results on it as on the full value: they trim what they take
 // and look for texts that hold no trailing blank, except " or ", whose last
 // blank the one kept blank still supplies. A value that fills its field keeps
-// its last character.
+// its last character. The blank tail of a field is looked at 32 and 16 bytes
+// at a time.
 std::string_view FewerBlanks(std::string_view v) {
   std::size_t n = v.size();
+  const char* p = v.data();
+#if defined(__SSE2__)
+  const __m128i blanks = _mm_set1_epi8(' ');
+  auto blank_bits = [&](std::size_t at) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), blanks)));
+  };
+  while (n >= 32 && (blank_bits(n - 32) & blank_bits(n - 16)) == 0xFFFFu) n -= 32;
+  if (n >= 16) {
+    const unsigned others = ~blank_bits(n - 16) & 0xFFFFu;
+    if (others != 0) {
+      // The highest byte that is not a blank ends the value.
+      n = n - 16 + (31 - static_cast<std::size_t>(__builtin_clz(others))) + 1;
+      return v.substr(0, n < v.size() ? n + 1 : n);
+    }
+    n -= 16;
+  }
+#else
   constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
   for (std::uint64_t w; n >= 8; n -= 8) {
-    std::memcpy(&w, v.data() + n - 8, 8);
+    std::memcpy(&w, p + n - 8, 8);
     if (w != kBlanks) break;
   }
-  while (n > 0 && v[n - 1] == ' ') --n;
+#endif
+  while (n > 0 && p[n - 1] == ' ') --n;
   return v.substr(0, n < v.size() ? n + 1 : n);
 }
 
+// One step of the fingerprint: 64-bit multiply and fold.
+std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
+  h ^= w;
+  h *= 0x9E3779B97F4A7C15ULL;
+  return h ^ (h >> 29);
+}
+
 }  // namespace
+
+void TableFingerprint::AddText(std::string_view t) {
+  h_ = Mix(h_, t.size());
+  std::size_t i = 0;
+  for (std::uint64_t w; i + 8 <= t.size(); i += 8) {
+    std::memcpy(&w, t.data() + i, 8);
+    h_ = Mix(h_, w);
+  }
+  if (i < t.size()) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, t.data() + i, t.size() - i);
+    h_ = Mix(h_, w);
+  }
+}
+
+void TableFingerprint::AddNumber(std::uint64_t n) { h_ = Mix(h_, n); }
+
+void TableFingerprint::AddRecord(std::size_t record, std::string_view declaration, std::string_view accumulator) {
+  AddNumber(record);
+  AddText(FewerBlanks(declaration));
+  AddText(FewerBlanks(accumulator));
+}
+
+std::uint64_t TableFingerprint::value() const { return Mix(h_, 0x5EED); }
 
 EntryParts MakeEntryParts(std::string_view declaration, std::string_view accumulator) {
   declaration = FewerBlanks(declaration);
@@ -140,6 +195,21 @@ void AppendGuideEntry(std::string& out, const EntryParts& e, std::string_view fi
 
 void AppendListingEntry(std::string& out, const EntryParts& e, std::string_view file, std::string_view author) {
   AppendEntry(out, kListing, e, file, author);
+}
+
+std::uint64_t SelectionFingerprint(WorkTables& tables, const FileSelection& sel, std::size_t f_function,
+                                   std::size_t f_return, std::string_view author) {
+  TableFingerprint fp;
+  fp.AddNumber(tables.RecCount());
+  fp.AddText(author);
+  for (std::size_t i = 0; i < sel.files.size(); ++i) {
+    fp.AddText(sel.files[i]);
+    for (std::size_t record : sel.records[i]) {
+      tables.Goto(record);
+      fp.AddRecord(record, tables.ReadField(f_function), tables.ReadField(f_return));
+    }
+  }
+  return fp.value();
 }
 
 FileSelection SelectFiles(WorkTables& tables, std::size_t n_file) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,11 @@
 #include "run/settings.h"
 
 namespace folio {
+
+// Bytes of one guide and one listing entry beyond their variable parts, to
+// reserve a text once.
+constexpr std::size_t kGuideEntryBytes = 640;
+constexpr std::size_t kListingEntryBytes = 560;
 
 // What one function-table record gives an entry.
 struct EntryParts {
@@ -24,6 +30,21 @@ struct EntryParts {
 
 // The parts of the record with declaration D and return accumulator.
 EntryParts MakeEntryParts(std::string_view declaration, std::string_view accumulator);
+
+// A running 64-bit fingerprint of what the entries of a walk are made from:
+// the same files, records, field values (trailing blanks aside) and texts
+// added in the same order give the same value.
+class TableFingerprint {
+ public:
+  void AddText(std::string_view t);
+  void AddNumber(std::uint64_t n);
+  // Record number, declaration D and return accumulator of one record.
+  void AddRecord(std::size_t record, std::string_view declaration, std::string_view accumulator);
+  std::uint64_t value() const;
+
+ private:
+  std::uint64_t h_ = 0x243F6A8885A308D3ULL;
+};
 
 // Appends the syntax lines of S, each prefix + piece + CR LF: one line below 60
 // characters, else K lines broken after the last comma of each first 60.
@@ -51,5 +72,12 @@ struct FileSelection {
 // (made, walked and released on the selected table) and gathers the records
 // of each in one pass over the table.
 FileSelection SelectFiles(WorkTables& tables, std::size_t n_file);
+
+// The fingerprint of the entries that the writers make of a selection of the
+// selected table (fields N_FUNCTION and N_RETURN) with author A: record
+// count, author, and for each file its name and its records. Moves through
+// the records.
+std::uint64_t SelectionFingerprint(WorkTables& tables, const FileSelection& sel, std::size_t f_function,
+                                   std::size_t f_return, std::string_view author);
 
 }  // namespace folio

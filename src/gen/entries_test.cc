@@ -221,6 +221,37 @@ TEST(Entries, PartsAreThoseOfTheFullFieldValues) {
   EXPECT_EQ(MakeEntryParts(Field("FUNCTION Cut( a, b )"), full_or).returns, "<a) (b>");
 }
 
+TEST(Entries, BlankRunsOfEveryLengthBeforeAndInsideTheValue) {
+  // Values ending at every column, with a run of blanks of every length
+  // inside them, give the parts of the full field values.
+  for (std::size_t k = 0; k <= 386; ++k) {
+    SCOPED_TRACE(k);
+    const std::string d = Field("FUNCTION F( a" + std::string(k, ' ') + ")");
+    const std::string r = Field(("RETURN (a) or" + std::string(k, ' ') + "(b) or").substr(0, 400));
+    const EntryParts e = MakeEntryParts(d, r);
+    EXPECT_EQ(e.syntax, ALLTRIM(RV_FORMPAR(d)));
+    EXPECT_EQ(e.title, RV_ARGTRAN(ALLTRIM(d)));
+    EXPECT_EQ(e.returns, ALLTRIM(RV_FORMRET(r)));
+    EXPECT_EQ(e.arguments, RV_PARAM(d));
+  }
+}
+
+TEST(Entries, FingerprintTellsRecordsApartButNotTrailingBlanks) {
+  auto of = [](std::size_t record, const std::string& d, const std::string& r) {
+    TableFingerprint fp;
+    fp.AddText("A.PRG");
+    fp.AddRecord(record, d, r);
+    return fp.value();
+  };
+  const std::uint64_t base = of(1, Field("FUNCTION F( a )"), Field("RETURN (a) or"));
+  EXPECT_EQ(base, of(1, "FUNCTION F( a ) ", "RETURN (a) or "));
+  EXPECT_NE(base, of(2, Field("FUNCTION F( a )"), Field("RETURN (a) or")));
+  EXPECT_NE(base, of(1, Field("FUNCTION F( b )"), Field("RETURN (a) or")));
+  EXPECT_NE(base, of(1, Field("FUNCTION F( a )"), Field("RETURN (b) or")));
+  // Where one value ends and the next begins counts.
+  EXPECT_NE(of(1, "FUNCTION F( a )RETURN", "(a) or"), of(1, "FUNCTION F( a )", "RETURN(a) or"));
+}
+
 Settings ToolsSettings() {
   Settings s;
   s.slot[kNgName] = "MY TOOLS";

@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include "core/alert.h"
 #include "core/text.h"
 #include "gen/entries.h"
@@ -5,13 +8,6 @@
 #include "gen/writers.h"
 
 namespace folio {
-
-namespace {
-
-// Bytes of one guide entry beyond its variable parts, to reserve the text once.
-constexpr std::size_t kGuideEntryBytes = 640;
-
-}  // namespace
 
 void RV_FOLIONG(const Settings& settings, WorkTables& tables, Dos& dos, RunView& view, OutputLog& log) {
   CallChain chain("RV_FOLIONG");
@@ -27,10 +23,21 @@ void RV_FOLIONG(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
   const std::string& output = settings.Text(kOutput);
   const std::string& author = settings.Text(kAuthor);
 
+  // The listing takes the same files in the same order with the same records:
+  // its entries are made here from the same parts, for the listing writer to
+  // use while the table stays as it is now.
+  log.listing = OutputLog::ListingAhead();
+  std::string listing;
+  listing.reserve(total * kListingEntryBytes);
+  TableFingerprint fingerprint;
+  fingerprint.AddNumber(total);
+  fingerprint.AddText(author);
+
   std::string text;
   for (std::size_t i = 0; i < sel.files.size(); ++i) {
     const std::string file = sel.files[i];
     view.NewMess(8, "Analyzing ... " + file);
+    fingerprint.AddText(file);
     text.clear();
     text.reserve(sel.records[i].size() * kGuideEntryBytes);
     for (std::size_t record : sel.records[i]) {
@@ -38,7 +45,12 @@ void RV_FOLIONG(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
       view.UpdtBar(counter, total);
       ++counter;
       tables.Goto(record);
-      AppendGuideEntry(text, MakeEntryParts(tables.ReadField(f_function), tables.ReadField(f_return)), file, author);
+      const std::string_view declaration = tables.ReadField(f_function);
+      const std::string_view accumulator = tables.ReadField(f_return);
+      fingerprint.AddRecord(record, declaration, accumulator);
+      const EntryParts parts = MakeEntryParts(declaration, accumulator);
+      AppendGuideEntry(text, parts, file, author);
+      AppendListingEntry(listing, parts, file, author);
     }
     sel.files[i] = RV_CHEXT(file, "TXT");
     view.NewMess(8, "Writing to disk ... " + sel.files[i]);
@@ -51,6 +63,10 @@ void RV_FOLIONG(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
   view.NewMess(8, "Wrinting to disk ... LNK File");
   WriteOutput(dos, log, output + RV_EXCTFIL(RV_CHEXT(ngfile, "LNK")), LinkText(settings, sel.files));
   tables.CloseAll();
+  log.listing.text = std::move(listing);
+  log.listing.records = total;
+  log.listing.fingerprint = fingerprint.value();
+  log.listing.ready = true;
 }
 
 }  // namespace folio

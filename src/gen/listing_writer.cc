@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include "core/alert.h"
 #include "core/text.h"
 #include "gen/entries.h"
@@ -5,13 +8,6 @@
 #include "gen/writers.h"
 
 namespace folio {
-
-namespace {
-
-// Bytes of one listing entry beyond its variable parts, to reserve the text once.
-constexpr std::size_t kListingEntryBytes = 560;
-
-}  // namespace
 
 void RV_PRNFILE(const Settings& settings, WorkTables& tables, Dos& dos, RunView& view, OutputLog& log) {
   CallChain chain("RV_PRNFILE");
@@ -26,9 +22,19 @@ void RV_PRNFILE(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
   const std::size_t total = tables.RecCount();
   const std::string& author = settings.Text(kAuthor);
 
-  // One text for the whole run; the size limit of a text does not apply.
+  // One text for the whole run; the size limit of a text does not apply. The
+  // guide writer's walk made it already unless the table changed since.
+  OutputLog::ListingAhead ahead = std::move(log.listing);
+  log.listing = OutputLog::ListingAhead();
+  const bool made = ahead.ready && ahead.records == total &&
+                    ahead.fingerprint == SelectionFingerprint(tables, sel, f_function, f_return, author);
   std::string text;
-  text.reserve(total * kListingEntryBytes);
+  if (made) {
+    text = std::move(ahead.text);
+  } else {
+    ahead.text = std::string();
+    text.reserve(total * kListingEntryBytes);
+  }
   for (std::size_t i = 0; i < sel.files.size(); ++i) {
     const std::string& file = sel.files[i];
     view.NewMess(8, "Analyzing ... " + file);
@@ -37,7 +43,10 @@ void RV_PRNFILE(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
       view.UpdtBar(counter, total);
       ++counter;
       tables.Goto(record);
-      AppendListingEntry(text, MakeEntryParts(tables.ReadField(f_function), tables.ReadField(f_return)), file, author);
+      if (!made) {
+        AppendListingEntry(text, MakeEntryParts(tables.ReadField(f_function), tables.ReadField(f_return)), file,
+                           author);
+      }
     }
   }
 

@@ -2,6 +2,8 @@
 // output may replace one), the outputs written, and the outputs that failed.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -31,6 +33,19 @@ struct OutputLog {
     std::map<std::string, std::string> names;
   };
   std::map<std::string, Folder, std::less<>> folders;  // by the DOS folder part
+
+  // The listing text that the guide writer builds on its walk, file by file in
+  // the listing's order, so that the listing writer need not work out each
+  // entry again. It stands for the function table only while the table's
+  // fingerprint (records, fields, files and author) is the same; the listing
+  // writer takes it and leaves it empty.
+  struct ListingAhead {
+    bool ready = false;
+    std::string text;
+    std::size_t records = 0;
+    std::uint64_t fingerprint = 0;
+  };
+  ListingAhead listing;
 };
 
 // Writes one output file with MEMOWRIT unless it would replace a source of this

@@ -149,6 +149,52 @@ TEST_F(WritersTest, GuideBatchLinkAndListingOfTwoSources) {
   EXPECT_TRUE(log_.written_twice.empty());
 }
 
+TEST_F(WritersTest, TheListingFollowsTheTableWhenItChangesBetweenTheWriters) {
+  // The guide walk makes the listing ahead; a table or author that differs
+  // when the listing is written gives the listing of what is there then.
+  const Function kMaxDates = {kMax.declaration, kMax.accumulator, "C:\\SRC\\DATES.PRG"};
+  const Function kSumPlain = {"FUNCTION SumRange( aValues )", kSum.accumulator, kSum.file};
+  const Function kSumOther = {kSum.declaration, "RETURN (nTotal) or", kSum.file};
+  struct Case {
+    const char* what;
+    std::vector<Function> after;  // the table when the listing is written
+    std::string author;
+  };
+  const Case cases[] = {
+      {"unchanged", {kSum, kDay, kMax}, "A. WRITER"},
+      {"declaration", {kSumPlain, kDay, kMax}, "A. WRITER"},
+      {"accumulator", {kSumOther, kDay, kMax}, "A. WRITER"},
+      {"file", {kSum, kDay, kMaxDates}, "A. WRITER"},
+      {"one more record", {kSum, kDay, kMax, kDay}, "A. WRITER"},
+      {"author", {kSum, kDay, kMax}, "B. WRITER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_.slot[kAuthor] = "A. WRITER";
+    Table({kSum, kDay, kMax});
+    RV_FOLIONG(settings_, tables_, dos_, view_, log_);
+    Table(c.after);
+    settings_.slot[kAuthor] = c.author;
+    RV_PRNFILE(settings_, tables_, dos_, view_, log_);
+    tables_.CloseAll();
+
+    OutputLog fresh;
+    const std::string listing = File("/w/OUT/TOOLS.PRN");
+    RV_PRNFILE(settings_, tables_, dos_, view_, fresh);
+    tables_.CloseAll();
+    EXPECT_EQ(listing, File("/w/OUT/TOOLS.PRN"));
+    EXPECT_FALSE(log_.listing.ready);
+    EXPECT_TRUE(log_.listing.text.empty());
+  }
+  settings_.slot[kAuthor] = "A. WRITER";
+  Table({kSum, kDay, kMax});
+  RV_FOLIONG(settings_, tables_, dos_, view_, log_);
+  Table({kSum, kDay, kMaxDates});
+  RV_PRNFILE(settings_, tables_, dos_, view_, log_);
+  EXPECT_EQ(File("/w/OUT/TOOLS.PRN"), Entries({kDay, kMaxDates}, "C:\\SRC\\DATES.PRG", false) +
+                                          Entries({kSum}, "C:\\SRC\\MATHS.PRG", false) + "\x1a");
+}
+
 TEST_F(WritersTest, EachNameTakesOnlyItsOwnRecords) {
   // FOO is a prefix of FOO.PRG; FOO.PRG is listed twice, so each of its
   // functions comes twice; both write OUT\FOO.TXT, the later one stays.
