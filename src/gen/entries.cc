@@ -27,8 +27,6 @@ void Line(std::string& out, const Pieces&... pieces) {
   out.append(kCrLf);
 }
 
-void Blank(std::string& out) { out.append(" \r\n"); }
-
 // The entry layout shared by the guide and the listing; the markup pieces are
 // empty in the listing.
 struct Markup {
@@ -44,47 +42,60 @@ struct Markup {
 constexpr Markup kGuide = {"!Short: ", " ^b", "^b", "^u", " ^bSource :^b ", " ^bAuthor :^b ", true};
 constexpr Markup kListing = {"", "", "", "", " Source : ", " Author : ", false};
 
-void AppendEntry(std::string& out, const Markup& m, const EntryParts& e, std::string_view file,
-                 std::string_view author) {
-  const std::string_view mark = e.is_static ? "(static)" : "";
-  const std::string_view spaced_mark = e.is_static ? " (static)" : "";
-  Line(out, m.short_prefix, e.name, "\t", mark, "\t", kComments);
-  Line(out, m.title_prefix, e.title);
-  Line(out, spaced_mark, "\t", kComments);
-  Blank(out);
-  Line(out, " ", m.bold, "Syntax");
-  Blank(out);
-  std::string prefix = "\t";
-  prefix += m.underline;
-  AppendSyntaxLines(out, prefix, e.syntax);
-  Line(out, "\t", m.underline, "\t---> ", e.returns);
-  Blank(out);
-  Line(out, " ", m.bold, "Arguments");
-  Blank(out);
-  for (const std::string& p : e.arguments) {
-    Line(out, "\t", m.bold, p, m.bold, "\t", kComments);
-    Blank(out);
-  }
-  Line(out, " ", m.bold, "Returns");
-  Blank(out);
-  Line(out, "\t", e.name, " returns ", m.bold, e.returns, m.bold, "\t", kComments);
-  Blank(out);
-  Line(out, " ", m.bold, "Description");
-  Blank(out);
-  Line(out, "\t", kComments);
-  Blank(out);
-  Line(out, " ", m.bold, "Examples");
-  Blank(out);
-  Line(out, "\t", kComments);
-  Blank(out);
-  Line(out, m.source, file);
-  Blank(out);
-  Line(out, m.author, author);
-  if (m.see_also) Line(out, "!Seealso: ");
-  Line(out, kSeparator);
+// Joins the pieces into one text.
+template <typename... Pieces>
+std::string Join(const Pieces&... pieces) {
+  std::string out;
+  (out.append(pieces), ...);
+  return out;
 }
 
 }  // namespace
+
+// The 29 (guide) or 28 (listing) lines of an entry:
+//   short line: prefix N TAB [(static)] TAB ( Comments )
+//   title line: prefix H
+//   [ (static)] TAB ( Comments ), blank, " Syntax", blank
+//   the syntax lines of S, TAB ---> R, blank, " Arguments", blank
+//   per element of P: TAB P TAB ( Comments ), blank
+//   " Returns", blank, TAB N returns R TAB ( Comments ), blank
+//   " Description", blank, TAB ( Comments ), blank, " Examples", blank,
+//   TAB ( Comments ), blank, Source : F, blank, Author : A, [!Seealso: ],
+//   the separator line;
+// everything but the parts is put together here once.
+EntryLayout::EntryLayout(bool guide, std::string_view file, std::string_view author) {
+  const Markup& m = guide ? kGuide : kListing;
+  short_prefix_ = m.short_prefix;
+  title_prefix_ = m.title_prefix;
+  after_name_[0] = Join("\t\t", kComments, kCrLf);
+  after_name_[1] = Join("\t(static)\t", kComments, kCrLf);
+  const std::string syntax_heading = Join(" \r\n ", m.bold, "Syntax", kCrLf, " \r\n");
+  after_title_[0] = Join(kCrLf, "\t", kComments, kCrLf, syntax_heading);
+  after_title_[1] = Join(kCrLf, " (static)\t", kComments, kCrLf, syntax_heading);
+  syntax_prefix_ = Join("\t", m.underline);
+  result_prefix_ = Join("\t", m.underline, "\t---> ");
+  after_result_ = Join(kCrLf, " \r\n ", m.bold, "Arguments", kCrLf, " \r\n");
+  argument_prefix_ = Join("\t", m.bold);
+  after_argument_ = Join(m.bold, "\t", kComments, kCrLf, " \r\n");
+  returns_prefix_ = Join(" ", m.bold, "Returns", kCrLf, " \r\n\t");
+  returns_middle_ = Join(" returns ", m.bold);
+  closing_ = Join(m.bold, "\t", kComments, kCrLf, " \r\n");
+  closing_ += Join(" ", m.bold, "Description", kCrLf, " \r\n\t", kComments, kCrLf, " \r\n");
+  closing_ += Join(" ", m.bold, "Examples", kCrLf, " \r\n\t", kComments, kCrLf, " \r\n");
+  closing_ += Join(m.source, file, kCrLf, " \r\n", m.author, author, kCrLf);
+  if (m.see_also) closing_ += Join("!Seealso: ", kCrLf);
+  closing_ += Join(kSeparator, kCrLf);
+}
+
+void EntryLayout::Append(std::string& out, const EntryParts& e) const {
+  const int s = e.is_static ? 1 : 0;
+  out.append(short_prefix_).append(e.name).append(after_name_[s]);
+  out.append(title_prefix_).append(e.title).append(after_title_[s]);
+  AppendSyntaxLines(out, syntax_prefix_, e.syntax);
+  out.append(result_prefix_).append(e.returns).append(after_result_);
+  for (const std::string& p : e.arguments) out.append(argument_prefix_).append(p).append(after_argument_);
+  out.append(returns_prefix_).append(e.name).append(returns_middle_).append(e.returns).append(closing_);
+}
 
 namespace {
 
@@ -190,11 +201,11 @@ void AppendSyntaxLines(std::string& out, std::string_view prefix, std::string_vi
 }
 
 void AppendGuideEntry(std::string& out, const EntryParts& e, std::string_view file, std::string_view author) {
-  AppendEntry(out, kGuide, e, file, author);
+  EntryLayout::Guide(file, author).Append(out, e);
 }
 
 void AppendListingEntry(std::string& out, const EntryParts& e, std::string_view file, std::string_view author) {
-  AppendEntry(out, kListing, e, file, author);
+  EntryLayout::Listing(file, author).Append(out, e);
 }
 
 std::uint64_t SelectionFingerprint(WorkTables& tables, const FileSelection& sel, std::size_t f_function,

@@ -50,6 +50,34 @@ class TableFingerprint {
 // characters, else K lines broken after the last comma of each first 60.
 void AppendSyntaxLines(std::string& out, std::string_view prefix, std::string_view syntax);
 
+// The guide or listing entry layout of the functions of one source file F
+// with author A: the fixed lines between the parts are put together once, so
+// that each entry takes a few appends.
+class EntryLayout {
+ public:
+  static EntryLayout Guide(std::string_view file, std::string_view author) { return EntryLayout(true, file, author); }
+  static EntryLayout Listing(std::string_view file, std::string_view author) {
+    return EntryLayout(false, file, author);
+  }
+  // Appends the entry of one function; every line ends in CR LF.
+  void Append(std::string& out, const EntryParts& e) const;
+
+ private:
+  EntryLayout(bool guide, std::string_view file, std::string_view author);
+  std::string_view short_prefix_;
+  std::string_view title_prefix_;
+  std::string after_name_[2];   // by the static mark
+  std::string after_title_[2];  // by the static mark
+  std::string syntax_prefix_;
+  std::string result_prefix_;
+  std::string after_result_;
+  std::string argument_prefix_;
+  std::string after_argument_;
+  std::string returns_prefix_;
+  std::string returns_middle_;
+  std::string closing_;
+};
+
 // Appends the 29-line guide entry (Norton Guides markup) of one function of
 // source file F with author A; every line ends in CR LF.
 void AppendGuideEntry(std::string& out, const EntryParts& e, std::string_view file, std::string_view author);

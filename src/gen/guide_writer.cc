@@ -38,6 +38,8 @@ void RV_FOLIONG(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
     const std::string file = sel.files[i];
     view.NewMess(8, "Analyzing ... " + file);
     fingerprint.AddText(file);
+    const EntryLayout guide = EntryLayout::Guide(file, author);
+    const EntryLayout listed = EntryLayout::Listing(file, author);
     text.clear();
     text.reserve(sel.records[i].size() * kGuideEntryBytes);
     for (std::size_t record : sel.records[i]) {
@@ -49,8 +51,8 @@ void RV_FOLIONG(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
       const std::string_view accumulator = tables.ReadField(f_return);
       fingerprint.AddRecord(record, declaration, accumulator);
       const EntryParts parts = MakeEntryParts(declaration, accumulator);
-      AppendGuideEntry(text, parts, file, author);
-      AppendListingEntry(listing, parts, file, author);
+      guide.Append(text, parts);
+      listed.Append(listing, parts);
     }
     sel.files[i] = RV_CHEXT(file, "TXT");
     view.NewMess(8, "Writing to disk ... " + sel.files[i]);

@@ -38,14 +38,14 @@ void RV_PRNFILE(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
   for (std::size_t i = 0; i < sel.files.size(); ++i) {
     const std::string& file = sel.files[i];
     view.NewMess(8, "Analyzing ... " + file);
+    const EntryLayout listed = EntryLayout::Listing(file, author);
     for (std::size_t record : sel.records[i]) {
       ThrowIfInterrupted();
       view.UpdtBar(counter, total);
       ++counter;
       tables.Goto(record);
       if (!made) {
-        AppendListingEntry(text, MakeEntryParts(tables.ReadField(f_function), tables.ReadField(f_return)), file,
-                           author);
+        listed.Append(text, MakeEntryParts(tables.ReadField(f_function), tables.ReadField(f_return)));
       }
     }
   }
