@@ -1,8 +1,9 @@
 // Work table speed: the line import of a 100 MB text file next to `wc -l` on
-// the same file and next to merely writing the records' bytes (each line of
-// about 60 characters becomes a 241-byte record), a filtered walk over N
-// records (linear), the unique index and the grouping over N records with few
-// distinct keys (N log N at most).
+// the same file (processor time, user + system: the machine is shared and wall
+// time is noisy) and next to merely reading the file into memory, a filtered
+// walk over N records (linear), the unique index and the grouping over N
+// records with few distinct keys (N log N at most). The program ends with the
+// ratios of the import's processor time to that of `wc -l`.
 //
 //   cmake --build build --target import_bench && build/import_bench
 #include <benchmark/benchmark.h>
@@ -10,10 +11,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/text.h"
 #include "core/work_table.h"
@@ -23,6 +31,18 @@ namespace folio {
 namespace {
 
 constexpr std::size_t kFileBytes = 100u << 20;
+
+// Processor time of this process so far, user + system, in milliseconds.
+double CpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Mean processor time of one run of each, for the ratios printed at the end.
+double g_import_new_ms = 0;
+double g_import_again_ms = 0;
+double g_wc_ms = 0;
 
 class QuitAlert : public ErrorAlert {
  public:
@@ -59,7 +79,7 @@ const std::string& TextFile() {
   static const std::string path = [] {
     const std::string p = (BenchDir() / "LINES.TXT").string();
     std::error_code ec;
-    if (std::filesystem::file_size(p, ec) >= kFileBytes) return p;  // made by an earlier run
+    if (const auto size = std::filesystem::file_size(p, ec); !ec && size >= kFileBytes) return p;  // made by an earlier run
     std::mt19937 rng(42);
     std::string out;
     out.reserve(kFileBytes + 256);
@@ -81,6 +101,7 @@ void BM_ImportLines(benchmark::State& state) {
   Dos dos(RealHostFs(), DriveC());
   QuitAlert alert;
   std::size_t records = 0;
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     {
@@ -88,20 +109,24 @@ void BM_ImportLines(benchmark::State& state) {
       tables.CreateTable(base, GlobalFields());
       tables.OpenTable(base);
       state.ResumeTiming();
+      const double before = CpuMs();
       tables.ImportLines(DosName(text));
+      cpu += CpuMs() - before;
       state.PauseTiming();
       records = tables.RecCount();
       tables.Empty();  // closing writes no records
     }
     state.ResumeTiming();
   }
+  g_import_new_ms = cpu / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(text)));
   state.counters["records"] = static_cast<double>(records);
+  state.counters["cpu_ms"] = g_import_new_ms;
 }
 BENCHMARK(BM_ImportLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The scanner's pattern: the same line table emptied and filled again, so its
-// record buffer is already in place (the first, untimed import puts it there).
+// memory is already in place (the first, untimed import puts it there).
 void BM_ImportLinesAgain(benchmark::State& state) {
   const std::string text = TextFile();
   const std::string base = DosName(BenchDir() / "GLOBAL");
@@ -111,44 +136,67 @@ void BM_ImportLinesAgain(benchmark::State& state) {
   tables.CreateTable(base, GlobalFields());
   tables.OpenTable(base);
   tables.ImportLines(DosName(text));
+  const double before = CpuMs();
   for (auto _ : state) {
     tables.Empty();
     tables.ImportLines(DosName(text));
   }
+  g_import_again_ms = (CpuMs() - before) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(text)));
   state.counters["records"] = static_cast<double>(tables.RecCount());
+  state.counters["cpu_ms"] = g_import_again_ms;
   tables.Empty();
 }
 BENCHMARK(BM_ImportLinesAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// `wc -l` on the file, started directly (no shell); its processor time is
+// taken from wait4.
 void BM_WcLines(benchmark::State& state) {
-  std::string cmd = "wc -l '";
-  cmd += TextFile();
-  cmd += "' >/dev/null";
+  const std::string path = TextFile();
+  double cpu = 0;
   for (auto _ : state) {
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("wc -l failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>("wc"), const_cast<char*>("-l"), const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    rusage usage{};
+    if (posix_spawnp(&pid, "wc", &actions, nullptr, argv, environ) != 0 || wait4(pid, &status, 0, &usage) != pid ||
+        status != 0)
+      state.SkipWithError("wc -l failed");
+    posix_spawn_file_actions_destroy(&actions);
+    cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(TextFile())));
+  g_wc_ms = cpu / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
+  state.counters["cpu_ms"] = g_wc_ms;
 }
-BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The floor under the import: only writing the records' bytes (241 per line
-// of the file, blanks) into fresh memory and into memory already in place.
-void BM_RecordBytesOnly(benchmark::State& state) {
+// The floor under the import: only reading the file in 1 MiB blocks into
+// fresh memory and into memory already in place.
+void BM_ReadOnly(benchmark::State& state) {
   const bool fresh = state.range(0) == 1;
-  const std::size_t bytes = 1690547u * 241u;  // the records of LINES.TXT
+  const std::string path = TextFile();
+  const std::size_t bytes = std::filesystem::file_size(path) + 1;
   char* warm = fresh ? nullptr : static_cast<char*>(std::malloc(bytes));
   if (warm != nullptr) std::memset(warm, 'x', bytes);
   for (auto _ : state) {
     char* p = fresh ? static_cast<char*>(std::malloc(bytes)) : warm;
-    std::memset(p, ' ', bytes);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::size_t at = 0;
+    for (ssize_t got; (got = ::read(fd, p + at, std::min<std::size_t>(1 << 20, bytes - at))) > 0;)
+      at += static_cast<std::size_t>(got);
+    ::close(fd);
     benchmark::DoNotOptimize(p);
     if (fresh) std::free(p);
   }
   std::free(warm);
   state.SetLabel(fresh ? "fresh memory" : "memory in place");
 }
-BENCHMARK(BM_RecordBytesOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A function table in memory with n records spread over `files` source names.
 struct FolioFixture {
@@ -209,4 +257,19 @@ BENCHMARK(BM_GroupBy)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity()
 }  // namespace
 }  // namespace folio
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (folio::g_wc_ms > 0) {
+    std::printf("processor time of wc -l: %.1f ms\n", folio::g_wc_ms);
+    if (folio::g_import_new_ms > 0)
+      std::printf("import into a new table / wc -l: %.2f (%.1f ms)\n", folio::g_import_new_ms / folio::g_wc_ms,
+                  folio::g_import_new_ms);
+    if (folio::g_import_again_ms > 0)
+      std::printf("import into the emptied table / wc -l: %.2f (%.1f ms)\n",
+                  folio::g_import_again_ms / folio::g_wc_ms, folio::g_import_again_ms);
+  }
+  return 0;
+}

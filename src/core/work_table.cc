@@ -8,6 +8,9 @@
 #include <new>
 #include <unordered_map>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -35,7 +38,9 @@ constexpr int kDosInvalidFormat = 11;
 constexpr char kDeleteMark = '*';
 constexpr char kKeepMark = ' ';
 
-constexpr std::size_t kImportBlock = 1 << 20;
+// Text files are read in blocks small enough to be still in the cache when
+// they are cut into lines.
+constexpr std::size_t kImportBlock = 1 << 18;
 constexpr std::size_t kInterruptStride = 1 << 14;  // records between interrupt checks
 
 // A host errno as a DOS error code; a lock held elsewhere is a sharing violation.
@@ -95,34 +100,158 @@ std::string_view TrimView(std::string_view v) {
   return v;
 }
 
-// Finds the first byte of [p, end) that ends or interrupts a line's text
-// (CR, LF, 0x1A, 0x00); end when there is none.
-const char* FindLineStop(const char* p, const char* end) {
+// The length of v without its trailing blanks.
+std::size_t TrimmedLength(std::string_view v) {
+  const char* p = v.data();
+  std::size_t n = v.size();
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i eof = _mm_set1_epi8(0x1A);
-  const __m128i nul = _mm_setzero_si128();
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, eof), _mm_cmpeq_epi8(v, nul)));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+  const __m128i blanks = _mm_set1_epi8(' ');
+  while (n >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, blanks))) & 0xFFFFu;
+    if (others != 0) return n - 16 + static_cast<std::size_t>(32 - __builtin_clz(others));
+    n -= 16;
   }
 #endif
-  for (; p < end; ++p) {
-    const char c = *p;
-    if (c == '\r' || c == '\n' || c == 0x1A || c == 0) return p;
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
+}
+
+std::string_view TrimEnd(std::string_view v) { return v.substr(0, TrimmedLength(v)); }
+
+// Compares the values a and b as they stand padded with blanks to one width
+// (a and b without their trailing blanks), by unsigned bytes: as memcmp of the
+// padded values.
+int ComparePadded(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  if (common > 0) {
+    if (int c = std::memcmp(a.data(), b.data(), common)) return c;
   }
-  return end;
+  // The longer one meets the other's blanks; it holds a byte other than a blank.
+  std::string_view rest = a.size() > common ? a.substr(common) : b.substr(common);
+  if (rest.empty()) return 0;
+  std::size_t k = 0;
+  while (rest[k] == ' ') ++k;
+  const bool above = static_cast<unsigned char>(rest[k]) > static_cast<unsigned char>(' ');
+  return (a.size() > common) == above ? 1 : -1;
+}
+
+// A growable block of memory in a mapping of its own: growing and shrinking
+// move no bytes (the kernel moves or drops whole pages).
+class PageBuffer {
+ public:
+  PageBuffer() = default;
+  ~PageBuffer() { Free(); }
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
+
+  char* data() const { return data_; }
+  std::size_t capacity() const { return capacity_; }
+
+  // Room for at least n bytes; the bytes held stay. Grows geometrically.
+  void Reserve(std::size_t n) {
+    if (n <= capacity_) return;
+    const std::size_t cap = RoundUp(std::max(n, capacity_ + capacity_ / 2));
+    void* p = data_ == nullptr ? ::mmap(nullptr, cap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                               : ::mremap(data_, capacity_, cap, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+    capacity_ = cap;
+  }
+  // Gives back the pages behind the first n bytes (one page stays).
+  void ShrinkTo(std::size_t n) {
+    n = RoundUp(std::max<std::size_t>(n, 1));
+    if (n >= capacity_) return;
+    void* p = ::mremap(data_, capacity_, n, 0);
+    if (p == MAP_FAILED) return;  // the memory stays in use
+    capacity_ = n;
+  }
+  void Free() {
+    if (data_ != nullptr) ::munmap(data_, capacity_);
+    data_ = nullptr;
+    capacity_ = 0;
+  }
+
+ private:
+  static std::size_t RoundUp(std::size_t n) {
+    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return (n + page - 1) / page * page;
+  }
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// A record of the line layout in one word: the offset of its stored bytes in
+// the line text (bits 24 to 63), how many bytes it stored (bits 8 to 23, at
+// most the record width) and its mark byte (bits 0 to 7).
+using LineSlot = std::uint64_t;
+constexpr std::uint64_t kMaxTextSize = std::uint64_t{1} << 40;
+
+constexpr LineSlot MakeSlot(std::size_t offset, std::size_t len, char mark) {
+  return static_cast<LineSlot>(offset) << 24 | static_cast<LineSlot>(len) << 8 | static_cast<unsigned char>(mark);
+}
+constexpr std::size_t SlotOffset(LineSlot s) { return static_cast<std::size_t>(s >> 24); }
+constexpr std::size_t SlotLength(LineSlot s) { return static_cast<std::size_t>((s >> 8) & 0xFFFF); }
+constexpr char SlotMark(LineSlot s) { return static_cast<char>(s & 0xFF); }
+constexpr LineSlot WithMark(LineSlot s, char mark) { return (s & ~LineSlot{0xFF}) | static_cast<unsigned char>(mark); }
+
+// Where the bytes that end or interrupt a line's text (LF, CR, 0x1A, 0x00)
+// stand in the 64 bytes at p, one bit per byte.
+struct StopBits {
+  std::uint64_t lf = 0;
+  std::uint64_t cr = 0;
+  std::uint64_t other = 0;  // 0x1A and 0x00
+};
+
+StopBits FindStops(const char* p) {
+  StopBits m;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eof = _mm_set1_epi8(0x1A);
+  const __m128i nul = _mm_setzero_si128();
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const int shift = 16 * k;
+    m.lf |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << shift;
+    m.cr |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << shift;
+    const __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(v, eof), _mm_cmpeq_epi8(v, nul));
+    m.other |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(odd))) << shift;
+  }
+#else
+  for (int k = 0; k < 64; ++k) {
+    const std::uint64_t bit = std::uint64_t{1} << k;
+    if (p[k] == '\n') m.lf |= bit;
+    if (p[k] == '\r') m.cr |= bit;
+    if (p[k] == 0x1A || p[k] == 0) m.other |= bit;
+  }
+#endif
+  return m;
 }
 
 }  // namespace
 
-// One open table: its records held in one contiguous buffer of record-length
-// slots (mark byte, then the field values), its position, filter and order.
+std::string_view RecordView::Padded(std::size_t from, std::size_t to) const {
+  assert(scratch_ != nullptr);
+  const std::size_t kept = from < stored_.size() ? std::min(to, stored_.size()) - from : 0;
+  std::memcpy(scratch_ + from, stored_.data() + from, kept);
+  std::memset(scratch_ + from + kept, ' ', to - from - kept);
+  return std::string_view(scratch_ + from, to - from);
+}
+
+std::string_view RecordView::FieldTrimmed(std::size_t i) const {
+  const std::size_t from = (*offsets_)[i];
+  if (from >= stored_.size()) return {};
+  return TrimEnd(stored_.substr(from, std::min((*offsets_)[i + 1], stored_.size()) - from));
+}
+
+// One open table, its position, filter and order. Its records are held in one
+// of two layouts:
+// - dense: one buffer of record-length slots (mark byte, then the values);
+// - lines: what the line import made, kept short: the bytes of the imported
+//   files in one text buffer, and per record one LineSlot naming its stored
+//   bytes; the blanks that fill a record to its width are not kept.
+// A table turns dense when a record is appended or a field is written.
 class Table {
  public:
   Table(std::string alias, std::string file_name, std::unique_ptr<HostFile> file, TableLayout layout)
@@ -131,6 +260,8 @@ class Table {
     offsets_.push_back(0);
     for (const FieldDef& f : fields_) offsets_.push_back(offsets_.back() + static_cast<std::size_t>(f.width));
     blank_.assign(record_len_ - 1, ' ');
+    field_scratch_.assign(record_len_ - 1, ' ');
+    view_scratch_.assign(record_len_ - 1, ' ');
   }
   ~Table() { std::free(data_); }
   Table(const Table&) = delete;
@@ -141,7 +272,7 @@ class Table {
   std::size_t width() const { return record_len_ - 1; }
   std::size_t count() const { return count_; }
   const std::vector<FieldDef>& fields() const { return fields_; }
-  const std::vector<std::size_t>& offsets() const { return offsets_; }
+  std::size_t FieldWidth(std::size_t f) const { return offsets_[f + 1] - offsets_[f]; }
   bool changed() const { return changed_; }
 
   // Reads the records of the file behind its header; 0 or a DOS error code.
@@ -153,39 +284,50 @@ class Table {
     return 0;
   }
 
-  char* Record(std::size_t n) { return data_ + (n - 1) * record_len_; }
-  const char* Record(std::size_t n) const { return data_ + (n - 1) * record_len_; }
-  RecordView View(std::size_t n) const { return RecordView(std::string_view(Record(n) + 1, width()), &offsets_); }
-
-  // Room for n records in all; grows geometrically so that appending is
-  // amortised constant. Large blocks are grown by the allocator in place.
-  void Reserve(std::size_t n) {
-    if (n <= capacity_) return;
-    std::size_t cap = std::max<std::size_t>({n, capacity_ + capacity_ / 2, 64});
-    char* p = static_cast<char*>(std::realloc(data_, cap * record_len_));
-    if (p == nullptr) throw std::bad_alloc();
-    data_ = p;
-    capacity_ = cap;
+  // --- records ---
+  // The bytes record n keeps of its values: all of them (dense), or the first
+  // ones, the rest being blanks (lines).
+  std::string_view Stored(std::size_t n) const {
+    if (lines_) {
+      const LineSlot s = Slots()[n - 1];
+      return std::string_view(text_.data() + SlotOffset(s), SlotLength(s));
+    }
+    return std::string_view(Record(n) + 1, width());
   }
-
-  // A slot behind the last record, not yet counted: the caller fills it and commits it.
-  char* PendingRecord() {
-    Reserve(count_ + 1);
-    return Record(count_ + 1);
+  char Mark(std::size_t n) const { return lines_ ? SlotMark(Slots()[n - 1]) : Record(n)[0]; }
+  void SetMark(std::size_t n, char mark) {
+    if (lines_) {
+      Slots()[n - 1] = WithMark(Slots()[n - 1], mark);
+    } else {
+      Record(n)[0] = mark;
+    }
   }
-  void CommitRecord() {
-    ++count_;
-    changed_ = true;
+  RecordView View(std::size_t n) const {
+    if (lines_) return RecordView(Stored(n), &offsets_, view_scratch_.data());
+    return RecordView(Stored(n), &offsets_);
+  }
+  // Field f of record n without its trailing blanks.
+  std::string_view Trimmed(std::size_t n, std::size_t f) const {
+    const std::string_view s = Stored(n);
+    if (offsets_[f] >= s.size()) return {};
+    return TrimEnd(s.substr(offsets_[f], std::min(offsets_[f + 1], s.size()) - offsets_[f]));
   }
 
   // --- position ---
   bool Eof() const { return recno_ > count_; }
   std::size_t recno() const { return recno_; }
   std::string_view Field(std::size_t i) const {
-    std::string_view rec = Eof() ? std::string_view(blank_) : std::string_view(Record(recno_) + 1, width());
-    return rec.substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
+    const std::size_t from = offsets_[i], to = offsets_[i + 1];
+    if (Eof()) return std::string_view(blank_).substr(from, to - from);
+    const std::string_view s = Stored(recno_);
+    if (to <= s.size()) return s.substr(from, to - from);
+    const std::size_t kept = from < s.size() ? s.size() - from : 0;
+    std::memcpy(field_scratch_.data() + from, s.data() + from, kept);
+    std::memset(field_scratch_.data() + from + kept, ' ', to - from - kept);
+    return std::string_view(field_scratch_).substr(from, to - from);
   }
-  bool Deleted() const { return !Eof() && Record(recno_)[0] == kDeleteMark; }
+  std::string_view FieldTrimmed(std::size_t i) const { return Eof() ? std::string_view() : Trimmed(recno_, i); }
+  bool Deleted() const { return !Eof() && Mark(recno_) == kDeleteMark; }
 
   bool Passes(std::size_t n) const { return !filter_ || filter_(View(n)); }
 
@@ -223,20 +365,25 @@ class Table {
   // --- changes ---
   void Empty() {
     count_ = 0;
+    text_size_ = 0;  // the memory stays for the next import, which gives back what it does not need
     order_.clear();
     GoEnd();
     changed_ = true;
   }
   void AppendBlank() {
-    char* rec = PendingRecord();
+    MakeDense();
+    Reserve(count_ + 1);
+    char* rec = Record(count_ + 1);
     rec[0] = kKeepMark;
     std::memset(rec + 1, ' ', width());
-    CommitRecord();
+    ++count_;
+    changed_ = true;
     recno_ = count_;
     order_pos_ = order_.size();
   }
   void WriteField(std::size_t i, std::string_view value) {
     if (Eof()) return;
+    MakeDense();
     char* dst = Record(recno_) + 1 + offsets_[i];
     const std::size_t w = offsets_[i + 1] - offsets_[i];
     const std::size_t n = std::min(w, value.size());
@@ -248,7 +395,7 @@ class Table {
     for (std::size_t n = 1; n <= count_; ++n) {
       if (n % kInterruptStride == 0) ThrowIfInterrupted();
       if (cond(View(n))) {
-        Record(n)[0] = kDeleteMark;
+        SetMark(n, kDeleteMark);
         changed_ = true;
       }
     }
@@ -257,15 +404,22 @@ class Table {
   void Pack() {
     std::vector<std::uint32_t> renumber(indexed_ ? count_ + 1 : 0, 0);
     std::size_t kept = 0;
+    std::size_t kept_bytes = 0;
     for (std::size_t n = 1; n <= count_; ++n) {
       if (n % kInterruptStride == 0) ThrowIfInterrupted();
-      if (Record(n)[0] == kDeleteMark) continue;
+      if (Mark(n) == kDeleteMark) continue;
       ++kept;
-      if (kept != n) std::memcpy(Record(kept), Record(n), record_len_);
+      if (lines_) {
+        Slots()[kept - 1] = Slots()[n - 1];
+        kept_bytes += SlotLength(Slots()[n - 1]);
+      } else if (kept != n) {
+        std::memcpy(Record(kept), Record(n), record_len_);
+      }
       if (indexed_) renumber[n] = static_cast<std::uint32_t>(kept);
     }
     if (kept != count_) changed_ = true;
     count_ = kept;
+    if (lines_ && kept_bytes < text_size_ / 2) CompactText();
     if (indexed_) {
       std::vector<std::uint32_t> order;
       for (std::uint32_t r : order_)
@@ -274,11 +428,10 @@ class Table {
     }
     GoTop();
   }
-  // Drops the records from number count + 1 on.
-  void Truncate(std::size_t count) {
-    count_ = count;
-    GoEnd();
-  }
+
+  // Appends one record per line of the file; 0, or a DOS error code when the
+  // file could not be read to its end (and nothing was added).
+  int ImportLines(HostFile& file);
 
   // --- filter and order ---
   void SetFilter(Condition cond) { filter_ = std::move(cond); }
@@ -302,8 +455,9 @@ class Table {
     if (!changed_) return 0;
     const std::string header = EncodeTableHeader(fields_, static_cast<std::uint32_t>(count_), Today());
     static const char kEof = kTableEofByte;
-    int err = WritePieces(*file_, {header, std::string_view(data_ ? data_ : "", count_ * record_len_),
-                                   std::string_view(&kEof, 1)});
+    const int err = lines_ ? WriteLines(header)
+                           : WritePieces(*file_, {header, std::string_view(data_ ? data_ : "", count_ * record_len_),
+                                                  std::string_view(&kEof, 1)});
     if (err != 0) {
       file_->Truncate(0);
       return err;
@@ -313,6 +467,115 @@ class Table {
   }
 
  private:
+  char* Record(std::size_t n) { return data_ + (n - 1) * record_len_; }
+  const char* Record(std::size_t n) const { return data_ + (n - 1) * record_len_; }
+  LineSlot* Slots() const { return reinterpret_cast<LineSlot*>(slots_.data()); }
+
+  // Room for n dense records in all; grows geometrically so that appending is
+  // amortised constant. Large blocks are grown by the allocator in place.
+  void Reserve(std::size_t n) {
+    if (n <= capacity_) return;
+    std::size_t cap = std::max<std::size_t>({n, capacity_ + capacity_ / 2, 64});
+    char* p = static_cast<char*>(std::realloc(data_, cap * record_len_));
+    if (p == nullptr) throw std::bad_alloc();
+    data_ = p;
+    capacity_ = cap;
+  }
+  // Room for n bytes of text; there is always some, so that the stored
+  // bytes of every record, empty ones too, have an address.
+  void ReserveText(std::size_t n) {
+    if (n > kMaxTextSize) throw std::bad_alloc();
+    text_.Reserve(std::max<std::size_t>(n, 1));
+  }
+  void ReserveSlots(std::size_t n) { slots_.Reserve(n * sizeof(LineSlot)); }
+  std::size_t slot_capacity() const { return slots_.capacity() / sizeof(LineSlot); }
+
+  // Puts the records into the dense layout, each padded to its width.
+  void MakeDense() {
+    if (!lines_) return;
+    Reserve(count_);
+    for (std::size_t n = 1; n <= count_; ++n) {
+      const std::string_view s = Stored(n);
+      char* rec = Record(n);
+      rec[0] = Mark(n);
+      std::memcpy(rec + 1, s.data(), s.size());
+      std::memset(rec + 1 + s.size(), ' ', width() - s.size());
+    }
+    lines_ = false;
+    text_size_ = 0;
+    text_.Free();
+    slots_.Free();
+  }
+  // Puts the records into the line layout, each without its trailing blanks.
+  void MakeLines() {
+    if (lines_) return;
+    std::size_t bytes = 0;
+    for (std::size_t n = 1; n <= count_; ++n) bytes += TrimmedLength(Stored(n));
+    ReserveText(bytes);
+    ReserveSlots(count_);
+    std::size_t at = 0;
+    for (std::size_t n = 1; n <= count_; ++n) {
+      const std::string_view s = TrimEnd(Stored(n));
+      if (!s.empty()) std::memcpy(text_.data() + at, s.data(), s.size());
+      Slots()[n - 1] = MakeSlot(at, s.size(), Record(n)[0]);
+      at += s.size();
+    }
+    text_size_ = at;
+    lines_ = true;
+    std::free(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+  }
+  // Moves the stored bytes of the records together at the front of the text.
+  // The records' bytes stand in record order, so no move overwrites bytes
+  // still to be moved.
+  void CompactText() {
+    std::size_t at = 0;
+    for (std::size_t n = 1; n <= count_; ++n) {
+      const LineSlot s = Slots()[n - 1];
+      const std::size_t len = SlotLength(s);
+      assert(SlotOffset(s) >= at);
+      if (len > 0 && SlotOffset(s) != at) std::memmove(text_.data() + at, text_.data() + SlotOffset(s), len);
+      Slots()[n - 1] = MakeSlot(at, len, SlotMark(s));
+      at += len;
+    }
+    text_size_ = at;
+    text_.ShrinkTo(at);
+    slots_.ShrinkTo(count_ * sizeof(LineSlot));
+  }
+
+  // Writes the file of a table in the line layout: the header, the records
+  // padded to their width a block at a time, the end byte. 0 or a DOS error code.
+  int WriteLines(const std::string& header) {
+    if (int err = file_->PWrite(header.data(), header.size(), 0)) return DosCode(err);
+    std::uint64_t at = header.size();
+    const std::size_t block = std::max(kImportBlock, record_len_ + 1);
+    std::unique_ptr<char[]> buf(new char[block]);
+    std::size_t fill = 0;
+    auto flush = [&]() -> int {
+      if (fill == 0) return 0;
+      if (int err = file_->PWrite(buf.get(), fill, at)) return DosCode(err);
+      at += fill;
+      fill = 0;
+      return 0;
+    };
+    for (std::size_t n = 1; n <= count_; ++n) {
+      if (fill + record_len_ > block) {
+        if (int err = flush()) return err;
+      }
+      char* rec = buf.get() + fill;
+      const std::string_view s = Stored(n);
+      rec[0] = Mark(n);
+      std::memcpy(rec + 1, s.data(), s.size());
+      std::memset(rec + 1 + s.size(), ' ', width() - s.size());
+      fill += record_len_;
+    }
+    buf[fill++] = kTableEofByte;
+    if (int err = flush()) return err;
+    if (int err = file_->Truncate(at)) return DosCode(err);
+    return 0;
+  }
+
   void SettleInRecords() {
     while (recno_ <= count_ && !Passes(recno_)) ++recno_;
   }
@@ -321,19 +584,31 @@ class Table {
     recno_ = order_pos_ < order_.size() ? order_[order_pos_] : count_ + 1;
   }
 
+  friend class LineSplitter;
+
   std::string alias_;
   std::string file_name_;
   std::unique_ptr<HostFile> file_;  // held open, and locked, while the table is open
   std::vector<FieldDef> fields_;
   std::vector<std::size_t> offsets_;  // field i spans [offsets_[i], offsets_[i + 1]) of the values
   std::size_t record_len_;
-  std::string blank_;  // the values read at the end position
+  std::string blank_;                   // the values read at the end position
+  mutable std::string field_scratch_;  // padded values handed out by Field
+  mutable std::string view_scratch_;   // padded values handed out by record views
 
-  char* data_ = nullptr;
   std::size_t count_ = 0;
-  std::size_t capacity_ = 0;
   std::size_t recno_ = 1;
   bool changed_ = false;
+
+  // Dense layout.
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;  // records
+
+  // Line layout.
+  bool lines_ = false;
+  PageBuffer text_;          // the imported bytes; records' stored bytes in record order
+  std::size_t text_size_ = 0;
+  PageBuffer slots_;         // count_ LineSlots
 
   Condition filter_;
   bool indexed_ = false;
@@ -341,6 +616,191 @@ class Table {
   std::size_t order_pos_ = 0;
   std::unique_ptr<HostFile> index_file_;
 };
+
+// Cuts the imported text into records as it arrives, a block at a time.
+//
+// The text of a line ends at CR, LF, 0x1A (which also ends the data) or when
+// the record is full; 0x00 is dropped. After a CR or a full record the rest of
+// the line, up to and including the next LF, is passed over. A line that the
+// data's end cuts before any byte was stored gives no record.
+//
+// The bytes of a line stay where they were read: a record names them in the
+// text. Only a dropped 0x00 moves the bytes behind it down to close the gap.
+class LineSplitter {
+ public:
+  LineSplitter(Table& t, std::size_t start) : t_(t), width_(t.width()), line_(start), seg_(start) {}
+
+  bool ended() const { return ended_; }
+
+  // Takes in the bytes [from, to) of the text.
+  void Feed(std::size_t from, std::size_t to) {
+    char* text = t_.text_.data();
+    LineSlot* out = t_.Slots() + t_.count_;
+    LineSlot* room_end = t_.Slots() + t_.slot_capacity();
+    // Room for a record per byte of the next 64 and one more.
+    auto make_room = [&] {
+      if (room_end - out > 64) return;
+      Added(static_cast<std::size_t>(out - t_.Slots()));
+      t_.ReserveSlots(t_.count_ + 65);
+      out = t_.Slots() + t_.count_;
+      room_end = t_.Slots() + t_.slot_capacity();
+    };
+    const std::size_t width = width_;
+    std::size_t i = from;
+    // Blocks of 64 bytes; the byte behind each is looked at too.
+    while (!ended_ && i + 64 < to) {
+      if (!skipping_ && seg_ == line_) {
+        // The common blocks: lines that end at LF or CR LF, no 0x00 in the
+        // line so far, no 0x1A. The text ends before the CR of a CR LF.
+        std::size_t line = line_;
+        for (; i + 64 < to; i += 64) {
+          const StopBits m = FindStops(text + i);
+          std::uint64_t lf_after = m.lf >> 1;
+          if (m.cr >> 63) lf_after |= static_cast<std::uint64_t>(text[i + 64] == '\n') << 63;
+          if (m.other != 0 || (m.cr & ~lf_after) != 0) break;
+          make_room();
+          for (std::uint64_t lfs = m.lf; lfs != 0; lfs &= lfs - 1) {
+            const std::size_t e = i + static_cast<std::size_t>(__builtin_ctzll(lfs));
+            std::size_t len = e - line;
+            if (len > 0 && text[e - 1] == '\r') --len;
+            *out++ = MakeSlot(line, std::min(len, width), kKeepMark);
+            line = e + 1;
+          }
+        }
+        line_ = seg_ = line;
+        if (i + 64 >= to) break;
+      }
+      // A block with a lone CR, a 0x00 or a 0x1A, or met while passing over
+      // the rest of a line or after a 0x00: byte by byte of those that stop.
+      make_room();
+      const StopBits m = FindStops(text + i);
+      for (std::uint64_t stops = m.lf | m.cr | m.other; stops != 0 && !ended_; stops &= stops - 1)
+        out = Stop(text, i + static_cast<std::size_t>(__builtin_ctzll(stops)), out);
+      i += 64;
+    }
+    make_room();  // at most 64 bytes are left
+    for (; !ended_ && i < to; ++i) {
+      const char c = text[i];
+      if (c == '\n' || c == '\r' || c == 0x1A || c == 0) out = Stop(text, i, out);
+    }
+    Added(static_cast<std::size_t>(out - t_.Slots()));
+  }
+
+  // The data ends at byte `end` of the text.
+  void Finish(std::size_t end) {
+    if (skipping_ || ended_) return;
+    const std::size_t len = Gather(t_.text_.data(), std::min(end - seg_, width_ - stored_));
+    if (len == 0) return;
+    t_.ReserveSlots(t_.count_ + 1);
+    t_.Slots()[t_.count_] = MakeSlot(line_, len, kKeepMark);
+    Added(t_.count_ + 1);
+  }
+
+ private:
+  // The table holds count records now; a table that gained one has changed.
+  void Added(std::size_t count) {
+    if (count != t_.count_) t_.changed_ = true;
+    t_.count_ = count;
+  }
+  // Adds n bytes from seg_ to the line's stored bytes (moving them down when
+  // a 0x00 was dropped before them); the number of bytes stored.
+  std::size_t Gather(char* text, std::size_t n) {
+    if (seg_ != line_ + stored_ && n > 0) std::memmove(text + line_ + stored_, text + seg_, n);
+    stored_ += n;
+    return stored_;
+  }
+  void NewLine(std::size_t at) {
+    line_ = seg_ = at;
+    stored_ = 0;
+  }
+
+  // The byte at e is LF, CR, 0x1A or 0x00, and the bytes from the last one
+  // looked at to e are none of these.
+  LineSlot* Stop(char* text, std::size_t e, LineSlot* out) {
+    const char c = text[e];
+    if (!skipping_) {
+      const std::size_t room = width_ - stored_;
+      if (e - seg_ >= room) {
+        // The record filled up before this byte: the rest of the line, this
+        // byte included, is passed over.
+        *out++ = MakeSlot(line_, Gather(text, room), kKeepMark);
+        skipping_ = true;
+      } else {
+        const std::size_t len = Gather(text, e - seg_);
+        switch (c) {
+          case '\n':
+            *out++ = MakeSlot(line_, len, kKeepMark);
+            NewLine(e + 1);
+            break;
+          case '\r':
+            *out++ = MakeSlot(line_, len, kKeepMark);
+            skipping_ = true;
+            break;
+          case 0x1A:
+            if (len > 0) *out++ = MakeSlot(line_, len, kKeepMark);
+            ended_ = true;
+            break;
+          default:  // 0x00 is dropped
+            seg_ = e + 1;
+            break;
+        }
+        return out;
+      }
+    }
+    if (c == '\n') {
+      skipping_ = false;
+      NewLine(e + 1);
+    } else if (c == 0x1A) {
+      ended_ = true;
+    }
+    return out;
+  }
+
+  Table& t_;
+  const std::size_t width_;
+  std::size_t line_;         // where the line's stored bytes begin in the text
+  std::size_t seg_;          // where the line's bytes not yet gathered begin
+  std::size_t stored_ = 0;   // bytes gathered at line_
+  bool skipping_ = false;    // passing over the rest of a line
+  bool ended_ = false;       // 0x1A was met
+};
+
+int Table::ImportLines(HostFile& file) {
+  MakeLines();
+  // The size is only a hint: a file may grow or shrink while it is read.
+  const std::int64_t size = file.Size();
+  const std::size_t expected = size > 0 ? static_cast<std::size_t>(size) + 1 : kImportBlock;
+  if (count_ == 0) {
+    // An emptied table kept its memory; what this file will not need goes
+    // back (room stays for a line in every 8 bytes).
+    text_size_ = 0;
+    text_.ShrinkTo(expected);
+    slots_.ShrinkTo(expected);
+  }
+  ReserveText(text_size_ + expected);
+  const std::size_t first = count_;
+  const std::size_t text_before = text_size_;
+  LineSplitter split(*this, text_size_);
+  while (!split.ended()) {
+    ThrowIfInterrupted();
+    if (text_.capacity() == text_size_) ReserveText(text_size_ + kImportBlock);
+    const std::size_t want = std::min(kImportBlock, text_.capacity() - text_size_);
+    const std::int64_t got = file.Read(text_.data() + text_size_, want);
+    if (got < 0) {
+      // A file that could not be read whole adds nothing.
+      count_ = first;
+      text_size_ = text_before;
+      return DosCode(static_cast<int>(-got));
+    }
+    if (got == 0) {
+      split.Finish(text_size_);
+      break;
+    }
+    split.Feed(text_size_, text_size_ + static_cast<std::size_t>(got));
+    text_size_ += static_cast<std::size_t>(got);
+  }
+  return 0;
+}
 
 WorkTables::WorkTables(Dos& dos, ErrorAlert& alert) : dos_(dos), alert_(alert) {}
 
@@ -433,96 +893,15 @@ void WorkTables::ImportLines(std::string_view name) {
   std::string file_name(name);
   if (LastComponent(file_name).find('.') == std::string_view::npos) file_name += ".TXT";
 
-  const std::size_t first_new = t->count();
   const bool was_at_end = t->Eof();
   for (;;) {
     std::unique_ptr<HostFile> file;
     int err = dos_.OpenRead(file_name, &file);
     if (err == 0) {
-      // Lines of the file become records. The text of a line ends at CR, LF,
-      // 0x1A (which also ends the data) or when the record is full; 0x00 is
-      // dropped. After a CR or a full record the rest of the line, up to and
-      // including the next LF, is passed over. A line that the data's end cuts
-      // before any byte was stored gives no record.
-      const std::size_t w = t->width();
-      std::unique_ptr<char[]> block(new char[kImportBlock]);
-      char* rec = t->PendingRecord();
-      std::size_t filled = 0;
-      bool skipping = false;
-      bool data_ended = false;
-      auto commit = [&] {
-        rec[0] = kKeepMark;
-        std::memset(rec + 1 + filled, ' ', w - filled);
-        t->CommitRecord();
-        rec = t->PendingRecord();
-        filled = 0;
-      };
-      while (!data_ended) {
-        ThrowIfInterrupted();
-        const std::int64_t got = file->Read(block.get(), kImportBlock);
-        if (got < 0) {
-          err = DosCode(static_cast<int>(-got));
-          break;
-        }
-        if (got == 0) {
-          if (!skipping && filled > 0) commit();
-          break;
-        }
-        const char* p = block.get();
-        const char* end = p + got;
-        while (p < end) {
-          if (skipping) {
-            if (*p == '\n') {  // the LF of a CR LF pair
-              ++p;
-              skipping = false;
-              continue;
-            }
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            const char* stop = lf ? lf : end;
-            if (std::memchr(p, 0x1A, static_cast<std::size_t>(stop - p)) != nullptr) {
-              data_ended = true;
-              break;
-            }
-            if (lf == nullptr) {
-              p = end;
-              break;
-            }
-            p = lf + 1;
-            skipping = false;
-            continue;
-          }
-          const char* limit = end - p > static_cast<std::ptrdiff_t>(w - filled) ? p + (w - filled) : end;
-          const char* q = FindLineStop(p, limit);
-          std::memcpy(rec + 1 + filled, p, static_cast<std::size_t>(q - p));
-          filled += static_cast<std::size_t>(q - p);
-          p = q;
-          if (q == limit) {
-            if (filled == w) {
-              commit();
-              skipping = true;
-            }
-            continue;
-          }
-          const char c = *q;
-          ++p;
-          if (c == '\n') {
-            commit();
-          } else if (c == '\r') {
-            commit();
-            skipping = true;
-          } else if (c == 0x1A) {
-            if (filled > 0) commit();
-            data_ended = true;
-            break;
-          }
-          // 0x00 is dropped.
-        }
-      }
-      if (err == 0) {
-        if (was_at_end) t->GoEnd();
-        return;
-      }
-      t->Truncate(first_new);  // a file that could not be read whole adds nothing
+      err = t->ImportLines(*file);
+      if (err == 0 && was_at_end) t->GoEnd();
+      if (err == 0) return;
+      t->GoEnd();
     }
     if (!AskAlert(alert_, kOpenErrorCode, kOpenError, file_name, err, true)) return;
   }
@@ -544,6 +923,12 @@ std::string_view WorkTables::ReadField(std::size_t i) const {
   const Table* t = Selected();
   if (t == nullptr || i >= t->fields().size()) return {};
   return t->Field(i);
+}
+
+std::string_view WorkTables::ReadFieldTrimmed(std::size_t i) const {
+  const Table* t = Selected();
+  if (t == nullptr || i >= t->fields().size()) return {};
+  return t->FieldTrimmed(i);
 }
 
 std::size_t WorkTables::FieldIndex(std::string_view name) const {
@@ -593,13 +978,14 @@ bool WorkTables::Deleted() const {
 void WorkTables::MakeIndex(std::string_view base, std::size_t key_field) {
   Table* t = Selected();
   if (t == nullptr || key_field >= t->fields().size()) return;
-  const std::size_t key_at = t->offsets()[key_field];
-  const std::size_t key_width = t->offsets()[key_field + 1] - key_at;
-  auto key_of = [&](std::uint32_t n) { return std::string_view(t->Record(n) + 1 + key_at, key_width); };
-  // Full keys, blanks included, in the order of their unsigned bytes
-  // (memcmp); equal keys keep record-number order.
+  const std::size_t key_width = t->FieldWidth(key_field);
+  // Keys compare as the full values, blanks included, by their unsigned
+  // bytes (memcmp); equal keys keep record-number order. Two values are equal
+  // exactly when they are equal without their trailing blanks.
+  std::vector<std::string_view> keys(t->count());
+  for (std::size_t n = 1; n <= t->count(); ++n) keys[n - 1] = t->Trimmed(n, key_field);
   auto less = [&](std::uint32_t a, std::uint32_t b) {
-    const int c = std::memcmp(key_of(a).data(), key_of(b).data(), key_width);
+    const int c = ComparePadded(keys[a - 1], keys[b - 1]);
     return c < 0 || (c == 0 && a < b);
   };
 
@@ -607,7 +993,7 @@ void WorkTables::MakeIndex(std::string_view base, std::size_t key_field) {
   if (unique) {
     // Each distinct key once, by its lowest record number.
     std::unordered_map<std::string_view, std::uint32_t> first;
-    for (std::uint32_t n = 1; n <= t->count(); ++n) first.try_emplace(key_of(n), n);
+    for (std::uint32_t n = 1; n <= t->count(); ++n) first.try_emplace(keys[n - 1], n);
     order.reserve(first.size());
     for (const auto& [key, n] : first) order.push_back(n);
   } else {
@@ -615,6 +1001,7 @@ void WorkTables::MakeIndex(std::string_view base, std::size_t key_field) {
     for (std::uint32_t n = 1; n <= t->count(); ++n) order[n - 1] = n;
   }
   std::sort(order.begin(), order.end(), less);
+  keys = {};
 
   // The index being replaced lets go of its file first.
   t->ReleaseOrder();
@@ -664,28 +1051,26 @@ std::vector<WorkTables::Group> WorkTables::GroupBy(std::size_t field) const {
   std::vector<Group> out;
   const Table* t = Selected();
   if (t == nullptr || field >= t->fields().size()) return out;
-  const std::size_t at = t->offsets()[field];
-  const std::size_t width = t->offsets()[field + 1] - at;
 
   struct Pending {
-    std::string_view full;  // the full value of the group's first record
+    std::string_view value;  // the value of the group's first record, without its trailing blanks
     std::vector<std::size_t> records;
   };
   std::vector<Pending> groups;
   std::unordered_map<std::string_view, std::size_t> index;  // trimmed value -> group
   for (std::size_t n = 1; n <= t->count(); ++n) {
-    const std::string_view full(t->Record(n) + 1 + at, width);
-    auto [it, added] = index.try_emplace(TrimView(full), groups.size());
-    if (added) groups.push_back(Pending{full, {}});
+    const std::string_view value = t->Trimmed(n, field);
+    auto [it, added] = index.try_emplace(TrimView(value), groups.size());
+    if (added) groups.push_back(Pending{value, {}});
     groups[it->second].records.push_back(n);
   }
+  // Groups in the order of their full values.
   std::vector<std::size_t> sorted(groups.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
-  std::sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
-    return std::memcmp(groups[a].full.data(), groups[b].full.data(), width) < 0;
-  });
+  std::sort(sorted.begin(), sorted.end(),
+            [&](std::size_t a, std::size_t b) { return ComparePadded(groups[a].value, groups[b].value) < 0; });
   out.reserve(groups.size());
-  for (std::size_t g : sorted) out.push_back(Group{std::string(TrimView(groups[g].full)), std::move(groups[g].records)});
+  for (std::size_t g : sorted) out.push_back(Group{std::string(TrimView(groups[g].value)), std::move(groups[g].records)});
   return out;
 }
 

@@ -25,19 +25,36 @@ struct FieldDef {
 std::vector<FieldDef> FolioFields();   // N_FUNCTION 400, N_RETURN 400, N_FILE 200
 std::vector<FieldDef> GlobalFields();  // ROW 240
 
-// One record's field values side by side (without the deletion mark), as read
-// field returns them; Field(i) is exactly field i's width long.
+// One record's field values (without the deletion mark), as read field returns
+// them. A record from the line import keeps only the bytes it stored; the
+// blanks that fill it to its width are put together when a value needs them.
 class RecordView {
  public:
-  RecordView(std::string_view data, const std::vector<std::size_t>* offsets) : data_(data), offsets_(offsets) {}
+  // A record whose values stand side by side in data, all of them.
+  RecordView(std::string_view data, const std::vector<std::size_t>* offsets) : stored_(data), offsets_(offsets) {}
+  // A record of which only the first stored.size() bytes are kept, the rest
+  // being blanks; padded values are put together in scratch (the record width).
+  RecordView(std::string_view stored, const std::vector<std::size_t>* offsets, char* scratch)
+      : stored_(stored), offsets_(offsets), scratch_(scratch) {}
+
+  // Field i, exactly its width long. A value that needs padding is valid
+  // until field i is read again through a view of the same table.
   std::string_view Field(std::size_t i) const {
-    return data_.substr((*offsets_)[i], (*offsets_)[i + 1] - (*offsets_)[i]);
+    const std::size_t from = (*offsets_)[i], to = (*offsets_)[i + 1];
+    if (to <= stored_.size()) return stored_.substr(from, to - from);
+    return Padded(from, to);
   }
-  std::string_view data() const { return data_; }
+  // Field i without its trailing blanks: what a condition needs when blanks at
+  // the end do not matter. Never pads, so it is the cheaper read.
+  std::string_view FieldTrimmed(std::size_t i) const;
+  // All values side by side, the record width long (valid like Field).
+  std::string_view data() const { return stored_.size() >= offsets_->back() ? stored_ : Padded(0, offsets_->back()); }
 
  private:
-  std::string_view data_;
+  std::string_view Padded(std::size_t from, std::size_t to) const;
+  std::string_view stored_;
   const std::vector<std::size_t>* offsets_;
+  char* scratch_ = nullptr;
 };
 
 using Condition = std::function<bool(const RecordView&)>;
@@ -65,8 +82,14 @@ class WorkTables {
   void DeleteWhere(const Condition& cond);
   void Pack();
   void AppendBlank();
-  // Field i of the current record, exactly its width (all blanks at the end position).
+  // Field i of the current record, exactly its width (all blanks at the end
+  // position). Valid until the table changes or field i is read again: the
+  // records of the line import keep no padding, so theirs is put together in
+  // a buffer of the table.
   std::string_view ReadField(std::size_t i) const;
+  // Field i of the current record without its trailing blanks (empty at the
+  // end position); valid until the table changes. Needs no padding.
+  std::string_view ReadFieldTrimmed(std::size_t i) const;
   std::size_t FieldIndex(std::string_view name) const;
   // Stores value cut or blank-padded to the field width in the current record.
   void WriteField(std::size_t i, std::string_view value);
