@@ -172,13 +172,13 @@ EntryParts MakeEntryParts(std::string_view declaration, std::string_view accumul
   declaration = FewerBlanks(declaration);
   accumulator = FewerBlanks(accumulator);
   EntryParts e;
-  const std::string form = RV_FORMPAR(declaration);
+  std::string form;
+  FormParAndParams(declaration, &form, &e.arguments);
   e.syntax = ALLTRIM(form);
   e.name = RV_ARGTRAN(form);
   e.title = RV_ARGTRAN(ALLTRIM(declaration));
   e.is_static = AtUpper("STATIC", declaration) != 0;
   e.returns = ALLTRIM(RV_FORMRET(accumulator));
-  e.arguments = RV_PARAM(declaration);
   return e;
 }
 

@@ -25,6 +25,13 @@ std::string_view FoundForm(std::string_view t, std::string_view capitals, std::s
   return {};
 }
 
+// Every occurrence of s in t deleted, left to right without overlaps, in
+// place: STRTRAN(t, s) without a new text.
+void EraseAll(std::string& t, std::string_view s) {
+  if (s.empty()) return;
+  for (std::size_t hit = 0; (hit = t.find(s, hit)) != std::string::npos;) t.erase(hit, s.size());
+}
+
 struct Keyword {
   std::string_view capitals;
   std::string_view small;
@@ -32,10 +39,8 @@ struct Keyword {
 // STATIC goes before FUNCTION.
 constexpr Keyword kKeywords[] = {{"STATIC", "static"}, {"FUNCTION", "function"}};
 
-}  // namespace
-
-std::string RV_FORMPAR(std::string_view declaration) {
-  const std::string params = ParameterText(declaration);
+// RV_FORMPAR of a declaration whose parameter text is params.
+std::string FormPar(std::string_view declaration, const std::string& params) {
   const std::size_t open = AT("(", declaration);
   std::string head = open ? UPPER(declaration.substr(0, open)) : std::string();
 
@@ -63,11 +68,31 @@ std::string RV_FORMPAR(std::string_view declaration) {
   for (const Keyword& k : kKeywords) {
     const std::string_view found = FoundForm(declaration, k.capitals, k.small);
     if (found.empty()) continue;
-    head = STRTRAN(head, k.capitals);
-    part = STRTRAN(part, found);
+    EraseAll(head, k.capitals);
+    EraseAll(part, found);
   }
   head += part;
   return ALLTRIM(head);
+}
+
+// RV_PARAM of a declaration whose parameter text is params.
+std::vector<std::string> Params(const std::string& params) {
+  std::vector<std::string> list;
+  std::string_view rest = params;
+  for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos; rest.remove_prefix(comma + 1))
+    list.push_back("<" + ALLTRIM(rest.substr(0, comma)) + ">");
+  list.push_back("<" + ALLTRIM(rest) + ">");
+  return list;
+}
+
+}  // namespace
+
+std::string RV_FORMPAR(std::string_view declaration) { return FormPar(declaration, ParameterText(declaration)); }
+
+void FormParAndParams(std::string_view declaration, std::string* form, std::vector<std::string>* params) {
+  const std::string text = ParameterText(declaration);
+  *form = FormPar(declaration, text);
+  *params = Params(text);
 }
 
 std::string RV_ARGTRAN(std::string_view text) {
@@ -77,20 +102,12 @@ std::string RV_ARGTRAN(std::string_view text) {
   // The deletion works on the text as written, before the capitals.
   for (const Keyword& k : kKeywords) {
     const std::string_view found = FoundForm(text, k.capitals, k.small);
-    if (!found.empty()) name = STRTRAN(name, found);
+    if (!found.empty()) EraseAll(name, found);
   }
   return UPPER(ALLTRIM(name));
 }
 
-std::vector<std::string> RV_PARAM(std::string_view declaration) {
-  const std::string params = ParameterText(declaration);
-  std::vector<std::string> list;
-  std::string_view rest = params;
-  for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos; rest.remove_prefix(comma + 1))
-    list.push_back("<" + ALLTRIM(rest.substr(0, comma)) + ">");
-  list.push_back("<" + ALLTRIM(rest) + ">");
-  return list;
-}
+std::vector<std::string> RV_PARAM(std::string_view declaration) { return Params(ParameterText(declaration)); }
 
 std::string RV_FORMRET(std::string_view accumulator) {
   if (!Contains(" or ", accumulator)) return " <" + ParameterText(accumulator) + ">";

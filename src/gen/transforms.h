@@ -10,6 +10,8 @@ namespace folio {
 
 // The syntax form: FOO( <a>, <b> ).
 std::string RV_FORMPAR(std::string_view declaration);
+// RV_FORMPAR and RV_PARAM of one declaration, its parameter text worked out once.
+void FormParAndParams(std::string_view declaration, std::string* form, std::vector<std::string>* params);
 // The name form: FOO().
 std::string RV_ARGTRAN(std::string_view text);
 // The argument list: <a>, <b>; never empty.
