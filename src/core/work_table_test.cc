@@ -390,6 +390,217 @@ TEST_F(WorkTableTest, GroupByFile) {
   EXPECT_EQ(groups[1].records, (std::vector<std::size_t>{2}));
 }
 
+// --- imported records next to written ones ---
+
+// The file bytes of a line table holding these rows with these marks.
+std::string GlobalFile(const std::vector<std::pair<char, std::string>>& rows) {
+  std::string out = GlobalHeader(static_cast<std::uint32_t>(rows.size()));
+  for (const auto& [mark, row] : rows) out += mark + Pad(row, 240);
+  return out + "\x1A";
+}
+
+TEST_F(WorkTableTest, ImportedRecordsTakeWritesAndAppends) {
+  OpenGlobal();
+  const std::string x240(240, 'x');
+  Import("one\r\ntwo   \r\n" + std::string(250, 'x') + "\n");
+  tables.DeleteWhere([](const RecordView& r) { return r.FieldTrimmed(kRow) == "two"; });
+  tables.Goto(1);
+  tables.WriteField(kRow, "ONE");
+  tables.AppendBlank();
+  EXPECT_EQ(tables.RecNo(), 4u);
+  tables.WriteField(kRow, "four");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"ONE", "two", x240, "four"}));
+  tables.Goto(2);
+  EXPECT_TRUE(tables.Deleted());
+  // Lines imported now go behind the written records.
+  fs.AddFile("/work/MORE.TXT", "five\n");
+  tables.ImportLines("MORE");
+  tables.Flush();
+  EXPECT_EQ(File("GLOBAL.DBF"),
+            GlobalFile({{' ', "ONE"}, {'*', "two"}, {' ', x240}, {' ', "four"}, {' ', "five"}}));
+  // And a record written after that import.
+  tables.Goto(5);
+  tables.WriteField(kRow, "FIVE");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"ONE", "two", x240, "four", "FIVE"}));
+}
+
+TEST_F(WorkTableTest, ImportedTableWritesTheSameFileAsWrittenRecords) {
+  const std::vector<std::string> rows = {"FUNCTION A()", "", "\tx := 1   ", std::string(240, 'w'),
+                                         "  lead", "\x80\xFF bytes", "#define X"};
+  std::string text;
+  for (const std::string& r : rows) text += r + "\r\n";
+  OpenGlobal();
+  Import(text);
+  tables.CreateTable("DENSE", GlobalFields());
+  tables.OpenTable("DENSE");
+  for (const std::string& r : rows) {
+    tables.AppendBlank();
+    tables.WriteField(kRow, r);
+  }
+  auto noise = [](const RecordView& r) { return r.Field(kRow).find('#') != std::string_view::npos ||
+                                                r.FieldTrimmed(kRow).empty(); };
+  tables.DeleteWhere(noise);
+  tables.Select("GLOBAL");
+  tables.DeleteWhere(noise);
+  tables.CloseAll();
+  const std::string imported = File("GLOBAL.DBF");
+  EXPECT_EQ(imported, File("DENSE.DBF"));
+  EXPECT_EQ(imported, GlobalFile({{' ', rows[0]}, {'*', ""}, {' ', rows[2]}, {' ', rows[3]}, {' ', rows[4]},
+                                  {' ', rows[5]}, {'*', rows[6]}}));
+
+  // A table read from its file takes more lines behind its records, marks kept.
+  tables.OpenTable("GLOBAL");
+  fs.AddFile("/work/MORE.TXT", "more\n");
+  tables.ImportLines("MORE");
+  tables.Goto(2);
+  EXPECT_TRUE(tables.Deleted());
+  EXPECT_EQ(tables.RecCount(), 8u);
+  tables.Goto(8);
+  EXPECT_EQ(tables.ReadField(kRow), Pad("more", 240));
+  tables.Pack();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{rows[0], "\tx := 1", rows[3], rows[4], rows[5], "more"}));
+  tables.Flush();
+  EXPECT_EQ(File("GLOBAL.DBF"), GlobalFile({{' ', rows[0]}, {' ', rows[2]}, {' ', rows[3]}, {' ', rows[4]},
+                                            {' ', rows[5]}, {' ', "more"}}));
+}
+
+TEST_F(WorkTableTest, PackKeepsFewImportedRecordsAndMoreCanFollow) {
+  OpenGlobal();
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + " of the source\r\n";
+  Import(text);
+  tables.DeleteWhere([](const RecordView& r) {
+    const std::string_view v = r.FieldTrimmed(kRow);
+    return v != "line 3 of the source" && v != "line 97 of the source";
+  });
+  tables.Pack();
+  EXPECT_EQ(tables.RecNo(), 1u);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"line 3 of the source", "line 97 of the source"}));
+  fs.AddFile("/work/MORE.TXT", "more\n");
+  tables.ImportLines("MORE");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"line 3 of the source", "line 97 of the source", "more"}));
+  // Every record gone, then lines again.
+  tables.DeleteWhere([](const RecordView&) { return true; });
+  tables.Pack();
+  EXPECT_EQ(tables.RecCount(), 0u);
+  tables.ImportLines("MORE");
+  tables.Flush();
+  EXPECT_EQ(File("GLOBAL.DBF"), GlobalFile({{' ', "more"}}));
+}
+
+TEST_F(WorkTableTest, TrimmedValues) {
+  // Written records: the value without its trailing blanks, an untouched field empty.
+  OpenFolio();
+  EXPECT_EQ(tables.ReadFieldTrimmed(kFunction), "");  // end position
+  tables.AppendBlank();
+  tables.WriteField(kFunction, "FUNCTION F( a )   ");
+  tables.WriteField(kFile, std::string(200, 'f') + "g");
+  EXPECT_EQ(tables.ReadFieldTrimmed(kFunction), "FUNCTION F( a )");
+  EXPECT_EQ(tables.ReadFieldTrimmed(kReturn), "");
+  EXPECT_EQ(tables.ReadFieldTrimmed(kFile), std::string(200, 'f'));
+  std::vector<std::string> seen;
+  tables.DeleteWhere([&](const RecordView& r) {
+    seen.emplace_back(r.FieldTrimmed(kFunction));
+    seen.emplace_back(r.FieldTrimmed(kReturn));
+    return false;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"FUNCTION F( a )", ""}));
+
+  // Imported lines: the same, trailing blanks of the line itself included.
+  OpenGlobal();
+  Import("  lead\r\ntrail \t  \r\n\r\n" + std::string(245, 'z') + "\n");
+  const std::vector<std::string> expected = {"  lead", "trail \t", "", std::string(240, 'z')};
+  std::vector<std::string> trimmed, padded;
+  for (tables.GoTop(); !tables.Eof(); tables.Skip()) trimmed.emplace_back(tables.ReadFieldTrimmed(kRow));
+  EXPECT_EQ(trimmed, expected);
+  EXPECT_EQ(tables.ReadFieldTrimmed(kRow), "");
+  trimmed.clear();
+  tables.DeleteWhere([&](const RecordView& r) {
+    trimmed.emplace_back(r.FieldTrimmed(kRow));
+    padded.emplace_back(r.Field(kRow));
+    EXPECT_EQ(r.data(), r.Field(kRow));
+    return false;
+  });
+  EXPECT_EQ(trimmed, expected);
+  for (std::size_t i = 0; i < padded.size(); ++i) EXPECT_EQ(padded[i], Pad(expected[i], 240)) << i;
+}
+
+TEST_F(WorkTableTest, LinesImportedIntoATableOfSeveralFields) {
+  // A line fills the fields one after the other, as in the file.
+  OpenFolio();
+  const std::string fn(400, 'f'), ret(50, 'r');
+  fs.AddFile("/work/TEXT.TXT", fn + ret + "\nshort\n");
+  tables.ImportLines("TEXT");
+  tables.GoTop();
+  const std::string_view f = tables.ReadField(kFunction);
+  const std::string_view r = tables.ReadField(kReturn);  // both stay valid
+  EXPECT_EQ(f, fn);
+  EXPECT_EQ(r, Pad(ret, 400));
+  EXPECT_EQ(tables.ReadField(kFile), std::string(200, ' '));
+  EXPECT_EQ(tables.ReadFieldTrimmed(kReturn), ret);
+  EXPECT_EQ(tables.ReadFieldTrimmed(kFile), "");
+  tables.Skip();
+  EXPECT_EQ(tables.ReadField(kFunction), Pad("short", 400));
+  EXPECT_EQ(tables.ReadField(kReturn), std::string(400, ' '));
+  tables.WriteField(kFile, "S.PRG");
+  tables.Flush();
+  EXPECT_EQ(File("FOLIO.DBF"), FolioHeader(2) + " " + fn + Pad(ret, 400) + std::string(200, ' ') + " " +
+                                   Pad("short", 400) + std::string(400, ' ') + Pad("S.PRG", 200) + "\x1A");
+}
+
+TEST_F(WorkTableTest, IndexAndGroupsAlikeForImportedAndWrittenRecords) {
+  // Keys compare as full values: a byte below the blank sorts before the
+  // value that ends there, and trailing blanks make no other key.
+  const std::vector<std::string> rows = {"b", "a\t", "a  ", "a", "a\x01", "", "b"};
+  std::string text;
+  for (const std::string& r : rows) text += r + "\n";
+  OpenGlobal();
+  Import(text);
+  tables.CreateTable("DENSE", GlobalFields());
+  tables.OpenTable("DENSE");
+  for (const std::string& r : rows) {
+    tables.AppendBlank();
+    tables.WriteField(kRow, r);
+  }
+  for (const char* table : {"GLOBAL", "DENSE"}) {
+    SCOPED_TRACE(table);
+    tables.Select(table);
+    auto order = [&] {
+      std::vector<std::size_t> seen;
+      for (tables.GoTop(); !tables.Eof(); tables.Skip()) seen.push_back(tables.RecNo());
+      return seen;
+    };
+    tables.unique = true;
+    tables.MakeIndex(table, kRow);
+    EXPECT_EQ(order(), (std::vector<std::size_t>{6, 5, 2, 3, 1}));
+    tables.unique = false;
+    tables.MakeIndex(table, kRow);
+    EXPECT_EQ(order(), (std::vector<std::size_t>{6, 5, 2, 3, 4, 1, 7}));
+    tables.ReleaseIndex();
+    const std::vector<WorkTables::Group> groups = tables.GroupBy(kRow);
+    std::vector<std::string> keys;
+    for (const WorkTables::Group& g : groups) keys.push_back(g.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"", "a\x01", "a\t", "a", "b"}));
+    ASSERT_EQ(groups.size(), 5u);
+    EXPECT_EQ(groups[3].records, (std::vector<std::size_t>{3, 4}));
+    EXPECT_EQ(groups[4].records, (std::vector<std::size_t>{1, 7}));
+  }
+}
+
+TEST_F(WorkTableTest, UnchangedTableKeepsItsFile) {
+  // An import that adds no record changes nothing: closing leaves the file
+  // as it was, its date included.
+  std::string old = GlobalFile({{' ', "kept"}});
+  old[1] = 99;
+  fs.AddFile("/work/GLOBAL.DBF", old);
+  fs.AddFile("/work/EMPTY.TXT", "\x1A" "ignored\n");
+  tables.OpenTable("GLOBAL");
+  tables.ImportLines("EMPTY");
+  EXPECT_EQ(tables.RecCount(), 1u);
+  tables.CloseAll();
+  EXPECT_EQ(File("GLOBAL.DBF"), old);
+}
+
 // --- failures ---
 
 std::string WithHeader(std::string header, std::size_t at, char byte) {
@@ -594,6 +805,29 @@ TEST_F(WorkTableTest, FailedWritesLeaveNoHalfWrittenTable) {
   EXPECT_EQ(t.RecCount(), 0u);
   EXPECT_EQ(falert.shown.back().code, 1001);
   EXPECT_EQ(falert.shown.back().os_code, 29);
+}
+
+TEST_F(WorkTableTest, FailedImportLeavesTheRecordsBeforeIt) {
+  FaultyHostFs faulty(fs);
+  Dos fdos(faulty, DriveC());
+  RecordingAlert falert;
+  WorkTables t(fdos, falert);
+  fs.AddFile("/work/GLOBAL.DBF", GlobalFile({{' ', "from the file"}, {'*', "gone"}}));
+  fs.AddFile("/work/A.TXT", "a1\na2\n");
+  fs.AddFile("/work/B.TXT", "b1\nb2\n");
+  t.OpenTable("GLOBAL");
+  // The first read of B gives its lines, the next one fails: B adds nothing.
+  faulty.Fail(FsOp::kRead, faulty.Count(FsOp::kRead) + 2, EIO);
+  falert.answers = {AlertChoice::kDefault};
+  t.ImportLines("B");
+  ASSERT_EQ(falert.shown.size(), 1u);
+  EXPECT_EQ(t.RecCount(), 2u);
+  EXPECT_TRUE(t.Eof());
+  t.ImportLines("A");
+  t.ImportLines("B");
+  t.Flush();
+  EXPECT_EQ(File("GLOBAL.DBF"), GlobalFile({{' ', "from the file"}, {'*', "gone"}, {' ', "a1"}, {' ', "a2"},
+                                            {' ', "b1"}, {' ', "b2"}}));
 }
 
 TEST_F(WorkTableTest, InterruptStopsTheImport) {
