@@ -11,6 +11,10 @@ namespace folio {
 
 void RV_PRNFILE(const Settings& settings, WorkTables& tables, Dos& dos, RunView& view, OutputLog& log) {
   CallChain chain("RV_PRNFILE");
+  // The listing made on the guide walk, if any, is this call's alone: a run
+  // that ends early lets it go.
+  OutputLog::ListingAhead ahead = std::move(log.listing);
+  log.listing = OutputLog::ListingAhead();
   std::size_t counter = 0;
   view.Bar();
   tables.OpenTable("FOLIO");
@@ -24,8 +28,6 @@ void RV_PRNFILE(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
 
   // One text for the whole run; the size limit of a text does not apply. The
   // guide writer's walk made it already unless the table changed since.
-  OutputLog::ListingAhead ahead = std::move(log.listing);
-  log.listing = OutputLog::ListingAhead();
   const bool made = ahead.ready && ahead.records == total &&
                     ahead.fingerprint == SelectionFingerprint(tables, sel, f_function, f_return, author);
   std::string text;
