@@ -647,38 +647,40 @@ class LineSplitter {
     };
     const std::size_t width = width_;
     std::size_t i = from;
-    // Blocks of 64 bytes; the byte behind each is looked at too.
-    while (!ended_ && i + 64 < to) {
+    // Blocks of 64 bytes.
+    while (!ended_ && i + 64 <= to) {
       if (!skipping_ && seg_ == line_) {
-        // The common blocks: lines that end at LF or CR LF, no 0x00 in the
-        // line so far, no 0x1A. The text ends before the CR of a CR LF.
+        // The common blocks: lines that end at LF or at a CR LF inside the
+        // block, no 0x00 in the line so far, no 0x1A. The text ends before
+        // the CR of a CR LF. (A CR as the last byte of a block is met byte by
+        // byte.)
         std::size_t line = line_;
-        for (; i + 64 < to; i += 64) {
+        for (; i + 64 <= to; i += 64) {
           const StopBits m = FindStops(text + i);
-          std::uint64_t lf_after = m.lf >> 1;
-          if (m.cr >> 63) lf_after |= static_cast<std::uint64_t>(text[i + 64] == '\n') << 63;
-          if (m.other != 0 || (m.cr & ~lf_after) != 0) break;
+          if (m.other != 0 || (m.cr & ~(m.lf >> 1)) != 0) break;
           make_room();
+          const std::uint64_t cr_before = m.cr << 1;
           for (std::uint64_t lfs = m.lf; lfs != 0; lfs &= lfs - 1) {
-            const std::size_t e = i + static_cast<std::size_t>(__builtin_ctzll(lfs));
-            std::size_t len = e - line;
-            if (len > 0 && text[e - 1] == '\r') --len;
+            const unsigned k = static_cast<unsigned>(__builtin_ctzll(lfs));
+            const std::size_t e = i + k;
+            const std::size_t len = e - line - static_cast<std::size_t>((cr_before >> k) & 1);
             *out++ = MakeSlot(line, std::min(len, width), kKeepMark);
             line = e + 1;
           }
         }
         line_ = seg_ = line;
-        if (i + 64 >= to) break;
+        if (i + 64 > to) break;
       }
-      // A block with a lone CR, a 0x00 or a 0x1A, or met while passing over
-      // the rest of a line or after a 0x00: byte by byte of those that stop.
+      // A block with a lone CR, a CR at its end, a 0x00 or a 0x1A, or met
+      // while passing over the rest of a line or after a 0x00: byte by byte
+      // of those that stop.
       make_room();
       const StopBits m = FindStops(text + i);
       for (std::uint64_t stops = m.lf | m.cr | m.other; stops != 0 && !ended_; stops &= stops - 1)
         out = Stop(text, i + static_cast<std::size_t>(__builtin_ctzll(stops)), out);
       i += 64;
     }
-    make_room();  // at most 64 bytes are left
+    make_room();  // fewer than 64 bytes are left
     for (; !ended_ && i < to; ++i) {
       const char c = text[i];
       if (c == '\n' || c == '\r' || c == 0x1A || c == 0) out = Stop(text, i, out);

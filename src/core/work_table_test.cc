@@ -267,6 +267,27 @@ TEST_F(WorkTableTest, LineImportAcrossReadBlocks) {
             (std::vector<std::string>{"", "ab", "cd", std::string(240, 'y'), "last"}));
 }
 
+TEST_F(WorkTableTest, LineEndsAtEveryPlaceOfALine) {
+  // A line of every length up to past the record width, ended by CR LF and
+  // followed by each kind of stop byte, so that each byte stands at every
+  // place of the blocks the text is looked at in.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> tails = {
+      {"next\n", {"next"}},
+      {std::string("n\0ext\r\n", 7), {"next"}},
+      {"ne\rlost\nxt\n", {"ne", "xt"}},
+      {"\x1A" "gone\n", {}},
+      {"", {}},
+  };
+  OpenGlobal();
+  for (std::size_t n = 0; n < 260; ++n) {
+    for (const auto& [tail, rows] : tails) {
+      std::vector<std::string> expected = {std::string(std::min<std::size_t>(n, 240), 'x')};
+      expected.insert(expected.end(), rows.begin(), rows.end());
+      ASSERT_EQ(Import(std::string(n, 'x') + "\r\n" + tail), expected) << n << " then " << tail;
+    }
+  }
+}
+
 TEST_F(WorkTableTest, ImportNamesGetTxtInTheirLastComponent) {
   fs.AddFile("/work/SRC.D/NOTES.TXT", "n\n");
   fs.AddFile("/work/SRC.D/A.PRG", "p\n");
