@@ -47,7 +47,8 @@ class RecordView {
   // Field i without its trailing blanks: what a condition needs when blanks at
   // the end do not matter. Never pads, so it is the cheaper read.
   std::string_view FieldTrimmed(std::size_t i) const;
-  // All values side by side, the record width long (valid like Field).
+  // All values side by side, the record width long; when padded, valid until
+  // a value is read again through a view of the same table.
   std::string_view data() const { return stored_.size() >= offsets_->back() ? stored_ : Padded(0, offsets_->back()); }
 
  private:

@@ -343,9 +343,10 @@ TEST_F(FaultTest, DiskFullFromEachWriteOn) {
   }
 }
 
-// Memory runs out: a source of a million short lines needs some 240 MB for
-// its line table, and the program may have 160 MB. The run ends like Quit in
-// the alert, with a line that says why, and takes its work files with it.
+// Memory runs out: a source of twenty million short lines needs some 220 MB
+// for its line table (the file's bytes and 8 bytes a line), and the program
+// may have 160 MB. The run ends like Quit in the alert, with a line that says
+// why, and takes its work files with it.
 #if defined(__SANITIZE_ADDRESS__)
 #define FOLIO_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
@@ -364,7 +365,7 @@ TEST(OutOfMemory, EndsTheRunWithoutLeavingWorkFiles) {
   {
     std::ofstream src(work + "/MANY.PRG", std::ios::binary);
     src << "FUNCTION MANY()\r\n";
-    for (int i = 0; i < 1'000'000; ++i) src << "x\r\n";
+    for (int i = 0; i < 20'000'000; ++i) src << "x\r\n";
     src << "RETURN x\r\n";
     std::ofstream(work + "/T.FNG", std::ios::binary)
         << "NGFILE T\r\nFILE MANY.PRG\r\nCOMPILER C\r\nLINKER L\r\nNGNAME N\r\nOUTPUT OUT\r\n";
