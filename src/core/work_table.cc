@@ -813,20 +813,25 @@ Table* WorkTables::Selected() const { return selected_ < areas_.size() ? areas_[
 void WorkTables::CreateTable(std::string_view base, const std::vector<FieldDef>& fields) {
   const std::string name = std::string(base) + ".DBF";
   assert(!fields.empty() && HeaderLength(fields.size()) <= 0xFFFF && RecordLength(fields) <= 0xFFFF);
+  std::string bytes = EncodeTableHeader(fields, 0, Today());
+  bytes += kTableEofByte;
+  CreateWorkFile(name, bytes, kCreateErrorCode);  // left closed
+}
+
+std::unique_ptr<HostFile> WorkTables::CreateWorkFile(const std::string& name, std::string_view bytes, int code) {
   for (;;) {
     std::string host;
     std::unique_ptr<HostFile> file;
     int err = dos_.Resolve(name, true, &host);
+    // The lock comes before anything is cut, so a file another run holds is never touched.
     if (err == 0) err = DosCode(dos_.fs().Open(host, OpenMode::kCreateLocked, &file));
     if (err == 0) {
       if (std::find(created_.begin(), created_.end(), host) == created_.end()) created_.push_back(host);
-      std::string bytes = EncodeTableHeader(fields, 0, Today());
-      bytes += kTableEofByte;
       err = WritePieces(*file, {bytes});
-      if (err == 0) return;
+      if (err == 0) return file;
       file->Truncate(0);
     }
-    AskAlert(alert_, kCreateErrorCode, kCreateError, name, err, false);
+    AskAlert(alert_, code, kCreateError, name, err, false);
   }
 }
 
@@ -1008,24 +1013,10 @@ void WorkTables::MakeIndex(std::string_view base, std::size_t key_field) {
   // The index being replaced lets go of its file first.
   t->ReleaseOrder();
   const std::string name = std::string(base) + ".NTX";
-  const std::string bytes = EncodeIndexFile(key_field, key_width, unique, order);
-  for (;;) {
-    std::string host;
-    std::unique_ptr<HostFile> file;
-    int err = dos_.Resolve(name, true, &host);
-    if (err == 0) err = DosCode(dos_.fs().Open(host, OpenMode::kCreateLocked, &file));
-    if (err == 0) {
-      if (std::find(created_.begin(), created_.end(), host) == created_.end()) created_.push_back(host);
-      err = WritePieces(*file, {bytes});
-      if (err == 0) {
-        t->SetOrder(std::move(order), std::move(file));
-        t->GoTop();
-        return;
-      }
-      file->Truncate(0);
-    }
-    AskAlert(alert_, kIndexCreateErrorCode, kCreateError, name, err, false);
-  }
+  std::unique_ptr<HostFile> file =
+      CreateWorkFile(name, EncodeIndexFile(key_field, key_width, unique, order), kIndexCreateErrorCode);
+  t->SetOrder(std::move(order), std::move(file));
+  t->GoTop();
 }
 
 void WorkTables::ReleaseIndex() {

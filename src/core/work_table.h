@@ -131,6 +131,9 @@ class WorkTables {
 
  private:
   Table* Selected() const;
+  // Creates the work file name (locked, never cut while another run holds it)
+  // holding bytes; asks the alert with code until it can. Open on return.
+  std::unique_ptr<HostFile> CreateWorkFile(const std::string& name, std::string_view bytes, int code);
   Dos& dos_;
   ErrorAlert& alert_;
   std::vector<std::unique_ptr<Table>> areas_;  // index = work area - 1; null when free
