@@ -110,7 +110,10 @@ void Console::MoveTo(double row, double col) {
 bool Console::OnScreen(int row, int col) const { return row >= 0 && row <= MaxRow() && col >= 0 && col <= MaxCol(); }
 
 void Console::Write(std::string_view text, std::optional<std::string_view> colour) {
-  const unsigned char attr = StandardOf(colour);
+  WriteInAttr(text, StandardOf(colour));
+}
+
+void Console::WriteInAttr(std::string_view text, unsigned char attr) {
   if (OnScreen(row_, col_)) {
     const std::size_t room = static_cast<std::size_t>(MaxCol() - col_ + 1);
     const std::size_t n = std::min(room, text.size());

@@ -76,6 +76,9 @@ class Console {
   // Writes text from the output position, clipped, never wrapping; nothing when
   // the position is off the screen. With colour, its standard pair colours the write.
   void Write(std::string_view text, std::optional<std::string_view> colour = std::nullopt);
+  // Write with an attribute byte already worked out (for counters redrawn at
+  // every line of a run).
+  void WriteInAttr(std::string_view text, unsigned char attr);
   // Fills the rectangle (clipped) with blanks in the standard colour.
   void Clear(std::optional<int> top = std::nullopt, std::optional<int> left = std::nullopt,
              std::optional<int> bottom = std::nullopt, std::optional<int> right = std::nullopt);

@@ -1,6 +1,8 @@
 #include "ui/screen_view.h"
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "core/text.h"
 #include "ui/screens.h"
@@ -24,11 +26,31 @@ void ScreenView::ScanLabel() {
   con_.Refresh(false);
 }
 
+namespace {
+
+// PADL(n, 6) without a heap text: the counters are drawn for every line scanned.
+std::string_view Padl6(std::size_t n, char (&buf)[24]) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+  const std::size_t len = static_cast<std::size_t>(end - digits);
+  if (len >= 6) {
+    std::memcpy(buf, digits, 6);  // PADL keeps the first six characters
+  } else {
+    std::memset(buf, ' ', 6 - len);
+    std::memcpy(buf + 6 - len, digits, len);
+  }
+  return std::string_view(buf, 6);
+}
+
+}  // namespace
+
 void ScreenView::ScanCounters(std::size_t recno, std::size_t count) {
+  static const unsigned char attr = ParseColourPair("B+/BG");
+  char buf[24];
   con_.MoveTo(12, 36);
-  con_.Write(PADL(static_cast<std::int64_t>(recno), 6), "B+/BG");
+  con_.WriteInAttr(Padl6(recno, buf), attr);
   con_.MoveTo(12, 48);
-  con_.Write(PADL(static_cast<std::int64_t>(count), 6), "B+/BG");
+  con_.WriteInAttr(Padl6(count, buf), attr);
   con_.Refresh(false);
 }
 
