@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace folio {
 
 std::size_t LEN(std::string_view t) { return t.size(); }
@@ -80,6 +84,25 @@ std::string STRTRAN(std::string_view t, std::string_view s, std::string_view r) 
   }
   out.append(t.substr(pos));
   return out;
+}
+
+std::size_t TrimmedLength(std::string_view t) {
+  const char* p = t.data();
+  std::size_t n = t.size();
+#if defined(__SSE2__)
+  const __m128i blanks = _mm_set1_epi8(' ');
+  auto blank_mask = [&](std::size_t at) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), blanks);
+  };
+  while (n >= 32 && _mm_movemask_epi8(_mm_and_si128(blank_mask(n - 32), blank_mask(n - 16))) == 0xFFFF) n -= 32;
+  while (n >= 16) {
+    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(blank_mask(n - 16))) & 0xFFFFu;
+    if (others != 0) return n - 16 + static_cast<std::size_t>(32 - __builtin_clz(others));
+    n -= 16;
+  }
+#endif
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
 }
 
 std::string ALLTRIM(SlotView v) {

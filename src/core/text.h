@@ -58,6 +58,9 @@ class SlotView {
   std::string_view text_;
 };
 
+// The length of t without its trailing blanks (byte 32 only); fast for the
+// long blank tails of fixed-width field values.
+std::size_t TrimmedLength(std::string_view t);
 // t without trailing blanks, then without leading blanks, tabs, CRs and LFs;
 // "" for the unset value.
 std::string ALLTRIM(SlotView t);

@@ -348,5 +348,18 @@ TEST(TextTest, FormatMemoLineDropsWhatLiesBeyondTheWidth) {
   EXPECT_EQ(FormatMemoLine("abc", 0), "");
 }
 
+// The blank tail of field values is skipped many bytes at a time: every
+// length around those steps, with and without a blank or other byte inside.
+TEST(TextTest, TrimmedLengthAcrossBlockEdges) {
+  for (std::size_t text = 0; text <= 40; ++text) {
+    for (std::size_t tail = 0; tail <= 70; ++tail) {
+      std::string t = std::string(text, 'x') + std::string(tail, ' ');
+      if (text > 2) t[1] = ' ';
+      EXPECT_EQ(TrimmedLength(t), text) << text << " + " << tail;
+    }
+  }
+  EXPECT_EQ(TrimmedLength(std::string(300, ' ') + "\t"), 301u);  // only byte 32 is a blank
+}
+
 }  // namespace
 }  // namespace folio

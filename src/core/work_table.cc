@@ -100,23 +100,6 @@ std::string_view TrimView(std::string_view v) {
   return v;
 }
 
-// The length of v without its trailing blanks.
-std::size_t TrimmedLength(std::string_view v) {
-  const char* p = v.data();
-  std::size_t n = v.size();
-#if defined(__SSE2__)
-  const __m128i blanks = _mm_set1_epi8(' ');
-  while (n >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
-    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, blanks))) & 0xFFFFu;
-    if (others != 0) return n - 16 + static_cast<std::size_t>(32 - __builtin_clz(others));
-    n -= 16;
-  }
-#endif
-  while (n > 0 && p[n - 1] == ' ') --n;
-  return n;
-}
-
 std::string_view TrimEnd(std::string_view v) { return v.substr(0, TrimmedLength(v)); }
 
 // Compares the values a and b as they stand padded with blanks to one width

@@ -4,10 +4,6 @@
 #include <cstring>
 #include <unordered_map>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/text.h"
 #include "gen/transforms.h"
 
@@ -103,35 +99,9 @@ namespace {
 // give the same results on it as on the full value: they trim what they take
 // and look for texts that hold no trailing blank, except " or ", whose last
 // blank the one kept blank still supplies. A value that fills its field keeps
-// its last character. The blank tail of a field is looked at 32 and 16 bytes
-// at a time.
+// its last character.
 std::string_view FewerBlanks(std::string_view v) {
-  std::size_t n = v.size();
-  const char* p = v.data();
-#if defined(__SSE2__)
-  const __m128i blanks = _mm_set1_epi8(' ');
-  auto blank_bits = [&](std::size_t at) {
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), blanks)));
-  };
-  while (n >= 32 && (blank_bits(n - 32) & blank_bits(n - 16)) == 0xFFFFu) n -= 32;
-  if (n >= 16) {
-    const unsigned others = ~blank_bits(n - 16) & 0xFFFFu;
-    if (others != 0) {
-      // The highest byte that is not a blank ends the value.
-      n = n - 16 + (31 - static_cast<std::size_t>(__builtin_clz(others))) + 1;
-      return v.substr(0, n < v.size() ? n + 1 : n);
-    }
-    n -= 16;
-  }
-#else
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-  for (std::uint64_t w; n >= 8; n -= 8) {
-    std::memcpy(&w, p + n - 8, 8);
-    if (w != kBlanks) break;
-  }
-#endif
-  while (n > 0 && p[n - 1] == ' ') --n;
+  const std::size_t n = TrimmedLength(v);
   return v.substr(0, n < v.size() ? n + 1 : n);
 }
 

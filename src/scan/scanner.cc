@@ -22,29 +22,10 @@ namespace {
 constexpr std::size_t kFunctionWidth = 400;  // N_FUNCTION and N_RETURN
 constexpr std::size_t kInterruptEvery = 4096;  // lines between interrupt checks
 
-// The length of a line value without its trailing blanks. Every text the
-// scanner looks for ("FUNCTION", "RETURN", "FUNCT", "#", "(", ":=", ";") holds
-// no blank, so a search gives the same answer on that part as on the full
-// 240-character value, and ALLTRIM, which drops trailing blanks first, gives
-// the same text.
-std::size_t TextLength(std::string_view v) {
-  const char* p = v.data();
-  std::size_t n = v.size();
-#if defined(__SSE2__)
-  const __m128i blanks = _mm_set1_epi8(' ');
-  auto blank_mask = [&](std::size_t at) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), blanks);
-  };
-  while (n >= 32 && _mm_movemask_epi8(_mm_and_si128(blank_mask(n - 32), blank_mask(n - 16))) == 0xFFFF) n -= 32;
-  while (n >= 16) {
-    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(blank_mask(n - 16))) & 0xFFFFu;
-    if (others != 0) return n - 16 + static_cast<std::size_t>(32 - __builtin_clz(others));
-    n -= 16;
-  }
-#endif
-  while (n > 0 && p[n - 1] == ' ') --n;
-  return n;
-}
+// Every text the scanner looks for ("FUNCTION", "RETURN", "FUNCT", "#", "(",
+// ":=", ";") holds no blank, so a search gives the same answer on a line
+// without its trailing blanks (TrimmedLength) as on the full 240-character
+// value, and ALLTRIM, which drops trailing blanks first, gives the same text.
 
 constexpr std::array<unsigned char, 256> MakeUpperTable() {
   std::array<unsigned char, 256> t{};
@@ -103,7 +84,7 @@ unsigned ReturnAt(const unsigned char* s, std::size_t p, std::size_t n) {
 // and for the places where "FU", "RE" or ":=" stand; only the places of "FU"
 // and "RE" are then compared in full. Blocks never reach past the full value.
 Line Examine(std::string_view full) {
-  Line line{full, TextLength(full), 0};
+  Line line{full, TrimmedLength(full), 0};
   const auto* s = reinterpret_cast<const unsigned char*>(full.data());
   const std::size_t n = line.n;
   unsigned marks = 0;
