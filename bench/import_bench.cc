@@ -2,12 +2,15 @@
 // the same file (processor time, user + system: the machine is shared and wall
 // time is noisy) and next to merely reading the file into memory, a filtered
 // walk over N records (linear), the unique index and the grouping over N
-// records with few distinct keys (N log N at most). The program ends with the
-// ratios of the import's processor time to that of `wc -l`.
+// records with few distinct keys (N log N at most). The import runs both ways
+// a file that large can come in: mapped (what the tables do) and read into the
+// table's memory (what they do with files under 1 MiB). The program ends with
+// the ratios of the import's processor time to that of `wc -l`.
 //
 //   cmake --build build --target import_bench && build/import_bench
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +42,10 @@ double CpuMs() {
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// Mean processor time of one run of each, for the ratios printed at the end.
-double g_import_new_ms = 0;
-double g_import_again_ms = 0;
+// Mean processor time of one run of each, for the ratios printed at the end;
+// [1] mapped, [0] read.
+double g_import_new_ms[2] = {};
+double g_import_again_ms[2] = {};
 double g_wc_ms = 0;
 
 class QuitAlert : public ErrorAlert {
@@ -96,6 +100,7 @@ const std::string& TextFile() {
 }
 
 void BM_ImportLines(benchmark::State& state) {
+  const bool mapped = state.range(0) == 1;
   const std::string text = TextFile();
   const std::string base = DosName(BenchDir() / "GLOBAL");
   Dos dos(RealHostFs(), DriveC());
@@ -106,6 +111,7 @@ void BM_ImportLines(benchmark::State& state) {
     state.PauseTiming();
     {
       WorkTables tables(dos, alert);
+      if (!mapped) tables.MapImportsFrom(UINT64_MAX);
       tables.CreateTable(base, GlobalFields());
       tables.OpenTable(base);
       state.ResumeTiming();
@@ -118,21 +124,25 @@ void BM_ImportLines(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  g_import_new_ms = cpu / static_cast<double>(state.iterations());
+  g_import_new_ms[mapped] = cpu / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(text)));
   state.counters["records"] = static_cast<double>(records);
-  state.counters["cpu_ms"] = g_import_new_ms;
+  state.counters["cpu_ms"] = g_import_new_ms[mapped];
+  state.SetLabel(mapped ? "mapped" : "read");
 }
-BENCHMARK(BM_ImportLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportLines)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The scanner's pattern: the same line table emptied and filled again, so its
-// memory is already in place (the first, untimed import puts it there).
+// The scanner's pattern: the same line table emptied and filled again, so
+// memory it read into is already in place (the first, untimed import puts it
+// there).
 void BM_ImportLinesAgain(benchmark::State& state) {
+  const bool mapped = state.range(0) == 1;
   const std::string text = TextFile();
   const std::string base = DosName(BenchDir() / "GLOBAL");
   Dos dos(RealHostFs(), DriveC());
   QuitAlert alert;
   WorkTables tables(dos, alert);
+  if (!mapped) tables.MapImportsFrom(UINT64_MAX);
   tables.CreateTable(base, GlobalFields());
   tables.OpenTable(base);
   tables.ImportLines(DosName(text));
@@ -141,13 +151,14 @@ void BM_ImportLinesAgain(benchmark::State& state) {
     tables.Empty();
     tables.ImportLines(DosName(text));
   }
-  g_import_again_ms = (CpuMs() - before) / static_cast<double>(state.iterations());
+  g_import_again_ms[mapped] = (CpuMs() - before) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(text)));
   state.counters["records"] = static_cast<double>(tables.RecCount());
-  state.counters["cpu_ms"] = g_import_again_ms;
+  state.counters["cpu_ms"] = g_import_again_ms[mapped];
+  state.SetLabel(mapped ? "mapped" : "read");
   tables.Empty();
 }
-BENCHMARK(BM_ImportLinesAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportLinesAgain)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // `wc -l` on the file, started directly (no shell); its processor time is
 // taken from wait4.
@@ -264,12 +275,15 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (folio::g_wc_ms > 0) {
     std::printf("processor time of wc -l: %.1f ms\n", folio::g_wc_ms);
-    if (folio::g_import_new_ms > 0)
-      std::printf("import into a new table / wc -l: %.2f (%.1f ms)\n", folio::g_import_new_ms / folio::g_wc_ms,
-                  folio::g_import_new_ms);
-    if (folio::g_import_again_ms > 0)
-      std::printf("import into the emptied table / wc -l: %.2f (%.1f ms)\n",
-                  folio::g_import_again_ms / folio::g_wc_ms, folio::g_import_again_ms);
+    for (int mapped : {1, 0}) {
+      const char* how = mapped ? "mapped" : "read";
+      if (folio::g_import_new_ms[mapped] > 0)
+        std::printf("import into a new table (%s) / wc -l: %.2f (%.1f ms)\n", how,
+                    folio::g_import_new_ms[mapped] / folio::g_wc_ms, folio::g_import_new_ms[mapped]);
+      if (folio::g_import_again_ms[mapped] > 0)
+        std::printf("import into the emptied table (%s) / wc -l: %.2f (%.1f ms)\n", how,
+                    folio::g_import_again_ms[mapped] / folio::g_wc_ms, folio::g_import_again_ms[mapped]);
+    }
   }
   return 0;
 }

@@ -187,6 +187,10 @@ struct StopBits {
 };
 
 StopBits FindStops(const char* p) {
+  // The text streams in from memory; the processor's own prefetching stops
+  // at page edges, so the next page is asked for ahead of time (a prefetch
+  // never faults, even past the text's end).
+  __builtin_prefetch(p + 2048);
   StopBits m;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
@@ -273,7 +277,7 @@ class Table {
   std::string_view Stored(std::size_t n) const {
     if (lines_) {
       const LineSlot s = Slots()[n - 1];
-      return std::string_view(text_.data() + SlotOffset(s), SlotLength(s));
+      return std::string_view(TextData() + SlotOffset(s), SlotLength(s));
     }
     return std::string_view(Record(n) + 1, width());
   }
@@ -349,6 +353,7 @@ class Table {
   void Empty() {
     count_ = 0;
     text_size_ = 0;  // the memory stays for the next import, which gives back what it does not need
+    mapped_.reset();
     order_.clear();
     GoEnd();
     changed_ = true;
@@ -402,7 +407,9 @@ class Table {
     }
     if (kept != count_) changed_ = true;
     count_ = kept;
-    if (lines_ && kept_bytes < text_size_ / 2) CompactText();
+    // Mapped text is the file's own pages: copying the kept bytes out would
+    // take more memory, not less.
+    if (lines_ && !mapped_ && kept_bytes < text_size_ / 2) CompactText();
     if (indexed_) {
       std::vector<std::uint32_t> order;
       for (std::uint32_t r : order_)
@@ -413,8 +420,9 @@ class Table {
   }
 
   // Appends one record per line of the file; 0, or a DOS error code when the
-  // file could not be read to its end (and nothing was added).
-  int ImportLines(HostFile& file);
+  // file could not be read to its end (and nothing was added). Into an empty
+  // table, a file of at least map_from bytes is mapped rather than read.
+  int ImportLines(HostFile& file, std::uint64_t map_from);
 
   // --- filter and order ---
   void SetFilter(Condition cond) { filter_ = std::move(cond); }
@@ -453,6 +461,18 @@ class Table {
   char* Record(std::size_t n) { return data_ + (n - 1) * record_len_; }
   const char* Record(std::size_t n) const { return data_ + (n - 1) * record_len_; }
   LineSlot* Slots() const { return reinterpret_cast<LineSlot*>(slots_.data()); }
+  // The line text: the mapped file, or the table's own memory.
+  char* TextData() const { return mapped_ ? mapped_->data() : text_.data(); }
+  // Puts the mapped text into the table's own memory at the same offsets,
+  // with room for n bytes in all; false when the file shrank under the
+  // mapping (what it lost reads as zeros).
+  bool OwnText(std::size_t n) {
+    ReserveText(std::max(n, text_size_));
+    if (text_size_ > 0) std::memcpy(text_.data(), mapped_->data(), text_size_);
+    const bool whole = !mapped_->damaged();
+    mapped_.reset();
+    return whole;
+  }
 
   // Room for n dense records in all; grows geometrically so that appending is
   // amortised constant. Large blocks are grown by the allocator in place.
@@ -486,6 +506,7 @@ class Table {
     }
     lines_ = false;
     text_size_ = 0;
+    mapped_.reset();
     text_.Free();
     slots_.Free();
   }
@@ -590,6 +611,7 @@ class Table {
   // Line layout.
   bool lines_ = false;
   PageBuffer text_;          // the imported bytes; records' stored bytes in record order
+  std::unique_ptr<MappedFile> mapped_;  // or, for a single file, the file itself
   std::size_t text_size_ = 0;
   PageBuffer slots_;         // count_ LineSlots
 
@@ -617,7 +639,7 @@ class LineSplitter {
 
   // Takes in the bytes [from, to) of the text.
   void Feed(std::size_t from, std::size_t to) {
-    char* text = t_.text_.data();
+    char* text = t_.TextData();
     LineSlot* out = t_.Slots() + t_.count_;
     LineSlot* room_end = t_.Slots() + t_.slot_capacity();
     // Room for a record per byte of the next 64 and one more.
@@ -674,7 +696,7 @@ class LineSplitter {
   // The data ends at byte `end` of the text.
   void Finish(std::size_t end) {
     if (skipping_ || ended_) return;
-    const std::size_t len = Gather(t_.text_.data(), std::min(end - seg_, width_ - stored_));
+    const std::size_t len = Gather(t_.TextData(), std::min(end - seg_, width_ - stored_));
     if (len == 0) return;
     t_.ReserveSlots(t_.count_ + 1);
     t_.Slots()[t_.count_] = MakeSlot(line_, len, kKeepMark);
@@ -750,33 +772,64 @@ class LineSplitter {
   bool ended_ = false;       // 0x1A was met
 };
 
-int Table::ImportLines(HostFile& file) {
+int Table::ImportLines(HostFile& file, std::uint64_t map_from) {
   MakeLines();
   // The size is only a hint: a file may grow or shrink while it is read.
   const std::int64_t size = file.Size();
   const std::size_t expected = size > 0 ? static_cast<std::size_t>(size) + 1 : kImportBlock;
+  const bool map = count_ == 0 && size > 0 && static_cast<std::uint64_t>(size) >= map_from &&
+                   static_cast<std::uint64_t>(size) < kMaxTextSize;
   if (count_ == 0) {
     // An emptied table kept its memory; what this file will not need goes
     // back (room stays for a line in every 8 bytes).
     text_size_ = 0;
-    text_.ShrinkTo(expected);
+    text_.ShrinkTo(map ? kImportBlock : expected);
     slots_.ShrinkTo(expected);
+  } else if (mapped_) {
+    OwnText(text_size_ + expected);  // records whose file shrank keep the zeros they read
   }
-  ReserveText(text_size_ + expected);
   const std::size_t first = count_;
   const std::size_t text_before = text_size_;
+  auto fail = [&](int err) {
+    count_ = first;
+    text_size_ = text_before;
+    if (first == 0) mapped_.reset();
+    return DosCode(err);
+  };
+  if (map) mapped_ = file.MapPrivate(static_cast<std::size_t>(size));
   LineSplitter split(*this, text_size_);
+  if (mapped_) {
+    const std::size_t n = mapped_->size();
+    for (std::size_t at = 0; at < n && !split.ended(); at += kImportBlock) {
+      ThrowIfInterrupted();
+      split.Feed(at, std::min(n, at + kImportBlock));
+    }
+    text_size_ = n;
+  } else {
+    ReserveText(text_size_ + expected);
+  }
   while (!split.ended()) {
     ThrowIfInterrupted();
+    if (mapped_) {
+      // The file grew after it was mapped: the rest goes behind the mapped
+      // bytes, in the table's own memory.
+      char more[4096];
+      const std::int64_t got = file.Read(more, sizeof more);
+      if (got < 0) return fail(static_cast<int>(-got));
+      if (got == 0) {
+        split.Finish(text_size_);
+        break;
+      }
+      if (!OwnText(text_size_ + static_cast<std::size_t>(got) + kImportBlock)) return fail(EIO);
+      std::memcpy(text_.data() + text_size_, more, static_cast<std::size_t>(got));
+      split.Feed(text_size_, text_size_ + static_cast<std::size_t>(got));
+      text_size_ += static_cast<std::size_t>(got);
+      continue;
+    }
     if (text_.capacity() == text_size_) ReserveText(text_size_ + kImportBlock);
     const std::size_t want = std::min(kImportBlock, text_.capacity() - text_size_);
     const std::int64_t got = file.Read(text_.data() + text_size_, want);
-    if (got < 0) {
-      // A file that could not be read whole adds nothing.
-      count_ = first;
-      text_size_ = text_before;
-      return DosCode(static_cast<int>(-got));
-    }
+    if (got < 0) return fail(static_cast<int>(-got));  // a file that could not be read whole adds nothing
     if (got == 0) {
       split.Finish(text_size_);
       break;
@@ -784,6 +837,8 @@ int Table::ImportLines(HostFile& file) {
     split.Feed(text_size_, text_size_ + static_cast<std::size_t>(got));
     text_size_ += static_cast<std::size_t>(got);
   }
+  // A file that shrank under its mapping was not read whole either.
+  if (mapped_ && mapped_->damaged()) return fail(EIO);
   return 0;
 }
 
@@ -888,7 +943,7 @@ void WorkTables::ImportLines(std::string_view name) {
     std::unique_ptr<HostFile> file;
     int err = dos_.OpenRead(file_name, &file);
     if (err == 0) {
-      err = t->ImportLines(*file);
+      err = t->ImportLines(*file, map_from_);
       if (err == 0 && was_at_end) t->GoEnd();
       if (err == 0) return;
       t->GoEnd();

@@ -80,6 +80,10 @@ class WorkTables {
   void Empty();
   // Appends one record per line of the text file (".TXT" added without extension).
   void ImportLines(std::string_view name);
+  // Into an empty table, a text file of at least this many bytes is imported
+  // from a mapping of the file, which costs no memory of its own and no
+  // copying; smaller ones are read. The records are the same.
+  void MapImportsFrom(std::uint64_t bytes) { map_from_ = bytes; }
   void DeleteWhere(const Condition& cond);
   void Pack();
   void AppendBlank();
@@ -139,6 +143,7 @@ class WorkTables {
   std::vector<std::unique_ptr<Table>> areas_;  // index = work area - 1; null when free
   std::size_t selected_ = 0;
   std::vector<std::string> created_;
+  std::uint64_t map_from_ = std::uint64_t{1} << 20;
 };
 
 }  // namespace folio

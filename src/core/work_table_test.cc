@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +19,7 @@
 
 #include "core/text.h"
 #include "dos/memory_fs.h"
+#include "dos/temp_dir.h"
 
 namespace folio {
 namespace {
@@ -960,6 +964,187 @@ TEST(WorkTableFilesTest, RealFilesAreLockedWhileOpen) {
   EXPECT_EQ(second.RecCount(), 1u);
   second.CloseAll();
   fsys::remove_all(dir);
+}
+
+// The real file system, but every file opened for reading tells a size
+// `skew` bytes off its true one (as if it grew or shrank between the look at its size and the
+// reading).
+class SkewedSizeFs : public HostFs {
+ public:
+  explicit SkewedSizeFs(std::int64_t skew) : skew_(skew) {}
+  int Stat(const std::string& path, HostStat* st) override { return real_.Stat(path, st); }
+  int ListDir(const std::string& path, std::vector<std::string>* names) override { return real_.ListDir(path, names); }
+  int Open(const std::string& path, OpenMode mode, std::unique_ptr<HostFile>* file) override {
+    const int err = real_.Open(path, mode, file);
+    if (err == 0 && mode == OpenMode::kRead) *file = std::make_unique<File>(std::move(*file), skew_);
+    return err;
+  }
+  int CreateTemp(const std::string& dir, const std::string& stem, std::string* path,
+                 std::unique_ptr<HostFile>* file) override {
+    return real_.CreateTemp(dir, stem, path, file);
+  }
+  int Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
+  int Unlink(const std::string& path) override { return real_.Unlink(path); }
+  int MkDir(const std::string& path) override { return real_.MkDir(path); }
+  int ChDir(const std::string& path) override { return real_.ChDir(path); }
+  std::string GetCwd() override { return real_.GetCwd(); }
+  std::string RealPath(const std::string& path) override { return real_.RealPath(path); }
+
+ private:
+  class File : public HostFile {
+   public:
+    File(std::unique_ptr<HostFile> inner, std::int64_t skew) : inner_(std::move(inner)), skew_(skew) {}
+    std::int64_t Read(void* buf, std::size_t n) override { return inner_->Read(buf, n); }
+    int PWrite(const void* buf, std::size_t n, std::uint64_t offset) override { return inner_->PWrite(buf, n, offset); }
+    int Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
+    std::int64_t Size() override {
+      const std::int64_t size = inner_->Size();
+      return size > 0 ? std::max<std::int64_t>(1, size + skew_) : size;
+    }
+    int Sync() override { return inner_->Sync(); }
+    std::unique_ptr<MappedFile> MapPrivate(std::size_t n) override { return inner_->MapPrivate(n); }
+
+   private:
+    std::unique_ptr<HostFile> inner_;
+    std::int64_t skew_;
+  };
+  HostFs& real_ = RealHostFs();
+  std::int64_t skew_;
+};
+
+// One line table in a folder of its own on the real file system, importing
+// text files of that folder either mapped or read.
+class RealLineTable {
+ public:
+  RealLineTable(bool mapped, HostFs& fs = RealHostFs())
+      : dos_(fs, DriveC()), tables_(dos_, alert_), base_("C:" + dir_.path() + "/") {
+    tables_.MapImportsFrom(mapped ? 1 : UINT64_MAX);
+    tables_.CreateTable(base_ + "GLOBAL", GlobalFields());
+    tables_.OpenTable(base_ + "GLOBAL");
+  }
+  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
+  void Write(const std::string& name, std::string_view bytes) { std::ofstream(Path(name), std::ios::binary) << bytes; }
+  // Imports the bytes into the emptied table; the table file as then written.
+  std::string Import(std::string_view bytes) {
+    Write("TEXT.TXT", bytes);
+    tables_.Empty();
+    tables_.ImportLines(base_ + "TEXT");
+    return Table();
+  }
+  std::string Table() {
+    tables_.Flush();
+    std::ifstream in(Path("GLOBAL.DBF"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  WorkTables& tables() { return tables_; }
+  RecordingAlert& alert() { return alert_; }
+  const std::string& base() const { return base_; }
+
+ private:
+  TempDir dir_;
+  Dos dos_;
+  RecordingAlert alert_;
+  WorkTables tables_;
+  std::string base_;
+};
+
+// Whether the process has the file mapped now.
+bool IsMapped(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) return true;
+  }
+  return false;
+}
+
+TEST(MappedImportTest, GivesTheRecordsOfTheReadImport) {
+  std::vector<std::string> inputs = {
+      "",          "\x1A" "abc\r\n", "abc\r\n\r\n", "abc\rdef\nghi\n", "\n", std::string(241, 'a') + "\r\nb\r\n",
+      std::string(240, 'a') + "\x1A" "b", std::string("a\0b\r\n", 5), std::string("x\n\0\0", 4), "abc\r\nlast",
+      "abc\r", "abc\rdef\x1Aghi\n", "\x01\x7F\xFF\n",
+  };
+  // A CR ending the first block and its LF opening the next.
+  std::string blocks;
+  while (blocks.size() < (1u << 18) - 3) blocks += "x\n";
+  blocks.resize((1u << 18) - 1, 'y');
+  inputs.push_back(blocks + "\r\n" + std::string(300000, 'z') + "\n\0tail");
+  // Lines of every length up to past the width, then each kind of stop byte.
+  const std::string tails[] = {"next\n", std::string("n\0ext\r\n", 7), "ne\rlost\nxt\n", "\x1A" "gone\n"};
+  for (std::size_t n = 0; n < 260; n += 7) {
+    for (const std::string& tail : tails) inputs.push_back(std::string(n, 'x') + "\r\n" + tail);
+  }
+  // Random mixes of the bytes that matter; every other one without 0x1A,
+  // which would end most of them early.
+  std::mt19937 rng(7);
+  for (int k = 0; k < 40; ++k) {
+    static const char kBytes[] = {'a', 'b', ' ', '\t', '\r', '\n', '\0', '\x1A'};
+    std::string bytes(rng() % 3000, ' ');
+    for (char& c : bytes) c = kBytes[rng() % (k % 2 ? sizeof kBytes - 1 : sizeof kBytes)];
+    inputs.push_back(bytes);
+  }
+  RealLineTable mapped(true), read(false);
+  for (const std::string& bytes : inputs) ASSERT_EQ(mapped.Import(bytes), read.Import(bytes)) << bytes.substr(0, 60);
+  // The mapping lives while the table holds the file's lines.
+  mapped.Import(blocks);
+  EXPECT_TRUE(IsMapped(mapped.Path("TEXT.TXT")));
+  EXPECT_FALSE(IsMapped(read.Path("TEXT.TXT")));
+  mapped.tables().Empty();
+  EXPECT_FALSE(IsMapped(mapped.Path("TEXT.TXT")));
+}
+
+TEST(MappedImportTest, AppendsReadsPacksAndWritesLikeTheReadImport) {
+  RealLineTable mapped(true), read(false);
+  for (RealLineTable* t : {&mapped, &read}) {
+    t->Write("MORE.TXT", "more 1\nmore 2\n");
+    t->Import("a\n\nb\r\nc\x1A");
+    t->tables().ImportLines(t->base() + "MORE");  // behind the lines of a mapped file
+    t->tables().DeleteWhere([](const RecordView& r) { return r.FieldTrimmed(0).empty() || r.FieldTrimmed(0) == "b"; });
+    t->tables().Pack();
+    t->tables().GoTop();
+    t->tables().WriteField(0, "written");
+  }
+  EXPECT_EQ(mapped.Table(), read.Table());
+  EXPECT_EQ(mapped.Table(), GlobalHeader(4) + " " + Pad("written", 240) + " " + Pad("c", 240) + " " +
+                                Pad("more 1", 240) + " " + Pad("more 2", 240) + "\x1A");
+}
+
+TEST(MappedImportTest, FileThatGrowsAfterItsSizeWasTaken) {
+  const std::string bytes = "one\r\ntwo\r\n" + std::string(5000, 'x') + "\nthree\r\nlast";
+  SkewedSizeFs shrunk(-4100);  // the file is 4,100 bytes longer than its size said
+  RealLineTable mapped(true, shrunk), read(false);
+  EXPECT_EQ(mapped.Import(bytes), read.Import(bytes));
+  EXPECT_TRUE(mapped.alert().shown.empty());
+}
+
+TEST(MappedImportTest, FileThatShrankUnderItsMappingIsNotReadWhole) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  SkewedSizeFs grown(2 * page);  // the size says two pages more than there are
+  RealLineTable mapped(true, grown);
+  mapped.alert().answers = {AlertChoice::kDefault};
+  mapped.Import(std::string(page + 10, 'x') + "\n");
+  ASSERT_EQ(mapped.alert().shown.size(), 1u);
+  EXPECT_EQ(AlertLine1(mapped.alert().shown[0]), "Error DBFNTX/1001  Open error: " + mapped.base() + "TEXT.TXT");
+  EXPECT_EQ(mapped.alert().shown[0].os_code, 29);
+  EXPECT_EQ(mapped.tables().RecCount(), 0u);
+}
+
+TEST(MappedImportTest, FileCutAfterTheImportCostsItsBytesNotTheProcess) {
+  RealLineTable mapped(true);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  std::string bytes;
+  while (bytes.size() < static_cast<std::size_t>(3 * page)) bytes += "line\r\n";
+  mapped.Import(bytes);
+  const std::size_t lines = mapped.tables().RecCount();
+  ASSERT_EQ(::truncate(mapped.Path("TEXT.TXT").c_str(), 0), 0);
+  // The lines that lost their bytes read as NULs; every record is still there.
+  std::size_t intact = 0;
+  for (mapped.tables().GoTop(); !mapped.tables().Eof(); mapped.tables().Skip())
+    intact += mapped.tables().ReadFieldTrimmed(0) == "line";
+  EXPECT_EQ(intact, 0u);
+  EXPECT_EQ(mapped.Table().size(), GlobalHeader(0).size() + lines * 241 + 1);
+  // The table takes the next file as usual.
+  EXPECT_EQ(mapped.Import("again\n"), GlobalHeader(1) + " " + Pad("again", 240) + "\x1A");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "dos/file_mapping.h"
+
 namespace folio {
 namespace {
 
@@ -72,6 +74,12 @@ class PosixFile : public HostFile {
   }
 
   int Sync() override { return ::fsync(fd_) == 0 ? 0 : errno; }
+
+  std::unique_ptr<MappedFile> MapPrivate(std::size_t n) override {
+    std::unique_ptr<MappedFile> map = MapFilePrivate(fd_, n);
+    if (map && ::lseek(fd_, static_cast<off_t>(n), SEEK_SET) < 0) map.reset();
+    return map;
+  }
 
  private:
   int fd_;

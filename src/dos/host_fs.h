@@ -11,6 +11,19 @@
 
 namespace folio {
 
+// The first bytes of a file mapped into the process, privately: bytes changed
+// in memory never reach the file, and the bytes of the file stay where they
+// are (in the page cache) instead of being copied. Should the file shrink while
+// it is mapped, the pages it lost read as zeros from then on, and damaged()
+// says so; the process never dies of it.
+class MappedFile {
+ public:
+  virtual ~MappedFile() = default;
+  virtual char* data() = 0;
+  virtual std::size_t size() const = 0;
+  virtual bool damaged() const = 0;
+};
+
 // An open host file.
 class HostFile {
  public:
@@ -25,6 +38,13 @@ class HostFile {
   virtual std::int64_t Size() = 0;
   // Flushes to the device; 0 or errno.
   virtual int Sync() = 0;
+  // Maps the first n bytes (n > 0, at most the file's size) and leaves the
+  // position behind them; nullptr where the file cannot be mapped, the
+  // position unchanged.
+  virtual std::unique_ptr<MappedFile> MapPrivate(std::size_t n) {
+    (void)n;
+    return nullptr;
+  }
 };
 
 struct HostStat {
