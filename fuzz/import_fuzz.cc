@@ -9,7 +9,8 @@
 // - the records are those of the import rules applied a byte at a time;
 // - after closing and opening the table the records are the same, and the
 //   file is the header, the records and the end byte; emptying the table and
-//   importing again gives the same records once more.
+//   importing again, this time from a mapping of the file, gives the same
+//   records once more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -85,6 +86,18 @@ std::vector<std::string> ImportByRule(std::string_view bytes) {
   }
 }
 
+// The bytes of a mapped file, here simply copied into memory.
+class HeapMapping : public folio::MappedFile {
+ public:
+  explicit HeapMapping(std::string bytes) : bytes_(std::move(bytes)) {}
+  char* data() override { return bytes_.data(); }
+  std::size_t size() const override { return bytes_.size(); }
+  bool damaged() const override { return false; }
+
+ private:
+  std::string bytes_;
+};
+
 // A file that gives at most `most` bytes per read.
 class ShortReadFile : public folio::HostFile {
  public:
@@ -94,6 +107,15 @@ class ShortReadFile : public folio::HostFile {
   int Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
   std::int64_t Size() override { return inner_->Size(); }
   int Sync() override { return inner_->Sync(); }
+  std::unique_ptr<folio::MappedFile> MapPrivate(std::size_t n) override {
+    std::string bytes(n, '\0');
+    for (std::size_t at = 0; at < n;) {
+      const std::int64_t got = inner_->Read(bytes.data() + at, n - at);
+      Check(got > 0, "the file is shorter than its size");
+      at += static_cast<std::size_t>(got);
+    }
+    return std::make_unique<HeapMapping>(std::move(bytes));
+  }
 
  private:
   std::unique_ptr<folio::HostFile> inner_;
@@ -166,8 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tables.OpenTable("GLOBAL");
   Check(Rows(tables) == rows, "records changed by closing and opening");
   tables.Empty();
+  tables.MapImportsFrom(1);
   tables.ImportLines("TEXT");
-  Check(Rows(tables) == rows, "a second import gives other records");
+  Check(Rows(tables) == rows, "a second import, mapped, gives other records");
   tables.CloseAll();
   tables.OpenTable("GLOBAL");
   Check(Rows(tables) == rows, "records of the second import changed by closing and opening");
