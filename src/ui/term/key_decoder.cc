@@ -52,8 +52,9 @@ Utf8Char ReadUtf8(std::string_view input) {
   return c;
 }
 
-// Modifier bits of the xterm parameter (value - 1).
-constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
+// Modifier bits of the xterm parameter (value - 1): 1 Shift, 2 Alt, 4 Ctrl,
+// 8 Meta; only Shift and Ctrl name keys of ours.
+constexpr int kShift = 1, kCtrl = 4;
 
 int WithModifiers(int key, int mods) {
   if (mods & ~(kShift | kCtrl)) return kKeyUnnamed;  // Alt, Meta, Super
