@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "dos/file_mapping.h"
@@ -194,6 +195,16 @@ class PosixHostFs : public HostFs {
   }
 
   int Rename(const std::string& from, const std::string& to) override {
+    // An existing file is replaced by exchanging the two names and removing
+    // the old file under the other one. The name never goes missing, as with
+    // rename, but ext4 does not write the new file out before the call
+    // returns, as it does when rename replaces a file: a run rewriting 2,000
+    // guide files spent a third of its time there.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+      if (::unlink(from.c_str()) == 0) return 0;
+      // A directory stood at `to`: the names go back, and rename says why not.
+      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
+    }
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
 

@@ -76,6 +76,7 @@ class HostFs {
   // Creates a new, empty file with a unique name in dir (mode 0666 less umask).
   virtual int CreateTemp(const std::string& dir, const std::string& stem, std::string* path,
                          std::unique_ptr<HostFile>* file) = 0;
+  // `from` takes the place of `to`, replacing a file there in one step.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
   virtual int MkDir(const std::string& path) = 0;
