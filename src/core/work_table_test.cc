@@ -9,10 +9,10 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
-#include <fstream>
 #include <sstream>
 
 #include <unistd.h>
@@ -967,8 +967,8 @@ TEST(WorkTableFilesTest, RealFilesAreLockedWhileOpen) {
 }
 
 // The real file system, but every file opened for reading tells a size
-// `skew` bytes off its true one (as if it grew or shrank between the look at its size and the
-// reading).
+// `skew` bytes off its true one, as if it grew or shrank between the look at
+// its size and the reading.
 class SkewedSizeFs : public HostFs {
  public:
   explicit SkewedSizeFs(std::int64_t skew) : skew_(skew) {}
@@ -1068,7 +1068,7 @@ TEST(MappedImportTest, GivesTheRecordsOfTheReadImport) {
   std::string blocks;
   while (blocks.size() < (1u << 18) - 3) blocks += "x\n";
   blocks.resize((1u << 18) - 1, 'y');
-  inputs.push_back(blocks + "\r\n" + std::string(300000, 'z') + "\n\0tail");
+  inputs.push_back(blocks + "\r\n" + std::string(300000, 'z') + std::string("\n\0tail", 6));
   // Lines of every length up to past the width, then each kind of stop byte.
   const std::string tails[] = {"next\n", std::string("n\0ext\r\n", 7), "ne\rlost\nxt\n", "\x1A" "gone\n"};
   for (std::size_t n = 0; n < 260; n += 7) {
