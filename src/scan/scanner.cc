@@ -24,8 +24,9 @@ constexpr std::size_t kInterruptEvery = 4096;  // lines between interrupt checks
 
 // Every text the scanner looks for ("FUNCTION", "RETURN", "FUNCT", "#", "(",
 // ":=", ";") holds no blank, so a search gives the same answer on a line
-// without its trailing blanks (TrimmedLength) as on the full 240-character
-// value, and ALLTRIM, which drops trailing blanks first, gives the same text.
+// without its trailing blanks as on the full 240-character value, and
+// ALLTRIM, which drops trailing blanks first, gives the same text: the
+// scanner reads ROW without its padding.
 
 constexpr std::array<unsigned char, 256> MakeUpperTable() {
   std::array<unsigned char, 256> t{};
@@ -51,7 +52,7 @@ constexpr unsigned kFunct = 16;     // "FUNCT"
 constexpr unsigned kFunction = 32;  // "FUNCTION"
 constexpr unsigned kReturn = 64;    // "RETURN"
 
-// One value of ROW: the full padded value, the length of its text and its marks.
+// One value of ROW (padded or not), the length of its text and its marks.
 struct Line {
   std::string_view full;
   std::size_t n = 0;
@@ -203,7 +204,7 @@ void RV_CREADBF(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
     kept.clear();
     kept.reserve(tables.RecCount());
     tables.DeleteWhere([&](const RecordView& r) {
-      const Line line = Examine(r.Field(f_row));
+      const Line line = Examine(r.FieldTrimmed(f_row));
       if (IsNoiseLine(line)) return true;
       kept.push_back({static_cast<std::uint16_t>(line.n), static_cast<std::uint8_t>(line.marks)});
       return false;
@@ -212,7 +213,7 @@ void RV_CREADBF(const Settings& settings, WorkTables& tables, Dos& dos, RunView&
     if (kept.size() != tables.RecCount()) kept.clear();
     auto current_line = [&] {
       const std::size_t recno = tables.RecNo();
-      const std::string_view value = tables.ReadField(f_row);
+      const std::string_view value = tables.ReadFieldTrimmed(f_row);
       if (recno - 1 >= kept.size()) return Examine(value);
       return Line{value, kept[recno - 1].n, kept[recno - 1].marks};
     };
