@@ -241,8 +241,9 @@ std::string_view RecordView::FieldTrimmed(std::size_t i) const {
 // A table turns dense when a record is appended or a field is written.
 class Table {
  public:
-  Table(std::string alias, std::string file_name, std::unique_ptr<HostFile> file, TableLayout layout)
-      : alias_(std::move(alias)), file_name_(std::move(file_name)), file_(std::move(file)),
+  Table(std::string alias, std::string file_name, std::string host, std::unique_ptr<HostFile> file,
+        TableLayout layout)
+      : alias_(std::move(alias)), file_name_(std::move(file_name)), host_(std::move(host)), file_(std::move(file)),
         fields_(std::move(layout.fields)), record_len_(layout.record_len) {
     offsets_.push_back(0);
     for (const FieldDef& f : fields_) offsets_.push_back(offsets_.back() + static_cast<std::size_t>(f.width));
@@ -256,11 +257,38 @@ class Table {
 
   const std::string& alias() const { return alias_; }
   const std::string& file_name() const { return file_name_; }
+  const std::string& host() const { return host_; }
   std::size_t width() const { return record_len_ - 1; }
   std::size_t count() const { return count_; }
   const std::vector<FieldDef>& fields() const { return fields_; }
   std::size_t FieldWidth(std::size_t f) const { return offsets_[f + 1] - offsets_[f]; }
   bool changed() const { return changed_; }
+
+  // Whether the table holds its records in the dense layout, as its file does.
+  bool dense() const { return !lines_; }
+  // Closes the file, which also gives up its lock; the records stay.
+  void CloseFile() { file_.reset(); }
+  // Gives back the room kept for more records.
+  void ShrinkToFit() {
+    if (lines_ || capacity_ == count_ || count_ == 0) return;
+    if (char* p = static_cast<char*>(std::realloc(data_, count_ * record_len_))) {
+      data_ = p;
+      capacity_ = count_;
+    }
+  }
+  // Takes the records of `from`, a closed table of the same file with the
+  // same fields, instead of reading them. False when the fields differ.
+  bool TakeRecords(Table& from) {
+    if (!from.dense() || from.record_len_ != record_len_ || from.fields_.size() != fields_.size()) return false;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      if (from.fields_[i].name != fields_[i].name || from.fields_[i].width != fields_[i].width) return false;
+    }
+    std::swap(data_, from.data_);
+    std::swap(capacity_, from.capacity_);
+    count_ = from.count_;
+    recno_ = 1;
+    return true;
+  }
 
   // Reads the records of the file behind its header; 0 or a DOS error code.
   int Load(std::size_t count) {
@@ -592,6 +620,7 @@ class Table {
 
   std::string alias_;
   std::string file_name_;
+  std::string host_;                // where the file is on the host
   std::unique_ptr<HostFile> file_;  // held open, and locked, while the table is open
   std::vector<FieldDef> fields_;
   std::vector<std::size_t> offsets_;  // field i spans [offsets_[i], offsets_[i + 1]) of the values
@@ -849,6 +878,7 @@ WorkTables::~WorkTables() { CloseAll(); }
 Table* WorkTables::Selected() const { return selected_ < areas_.size() ? areas_[selected_].get() : nullptr; }
 
 void WorkTables::CreateTable(std::string_view base, const std::vector<FieldDef>& fields) {
+  ForgetClosed();  // new tables: the work of before is done
   const std::string name = std::string(base) + ".DBF";
   assert(!fields.empty() && HeaderLength(fields.size()) <= 0xFFFF && RecordLength(fields) <= 0xFFFF);
   std::string bytes = EncodeTableHeader(fields, 0, Today());
@@ -902,8 +932,8 @@ void WorkTables::OpenTable(std::string_view base) {
       }
       if (err == 0) {
         const std::size_t count = layout.count;
-        table = std::make_unique<Table>(UPPER(LastComponent(base)), name, std::move(file), std::move(layout));
-        err = table->Load(count);
+        table = std::make_unique<Table>(UPPER(LastComponent(base)), name, host, std::move(file), std::move(layout));
+        if (!TakeClosed(*table, count)) err = table->Load(count);
       }
     }
     if (err == 0) {
@@ -1067,11 +1097,40 @@ void WorkTables::SetFilter(Condition cond) {
 
 void WorkTables::CloseAll() {
   for (std::unique_ptr<Table>& t : areas_) {
-    if (t) t->Flush();
+    if (t && t->Flush() == 0 && t->dense()) KeepClosed(std::move(t));
     t.reset();
   }
   areas_.clear();
   selected_ = 0;
+}
+
+void WorkTables::ForgetClosed() { closed_.clear(); }
+
+// The file is exactly the records in memory now: what the file is like is
+// noted while the lock still keeps other runs out.
+void WorkTables::KeepClosed(std::unique_ptr<Table> t) {
+  HostStat st;
+  if (dos_.fs().Stat(t->host(), &st) != 0 || !st.is_regular) return;
+  t->CloseFile();
+  t->ShrinkToFit();
+  closed_.erase(std::remove_if(closed_.begin(), closed_.end(), [&](const Closed& c) { return c.host == t->host(); }),
+                closed_.end());
+  closed_.push_back(Closed{t->host(), st, std::move(t)});
+}
+
+bool WorkTables::TakeClosed(Table& table, std::size_t count) {
+  auto it = std::find_if(closed_.begin(), closed_.end(), [&](const Closed& c) { return c.host == table.host(); });
+  if (it == closed_.end()) return false;
+  Closed closed = std::move(*it);
+  closed_.erase(it);
+  // Anything that wrote the file since (or put another file in its place)
+  // changed its size, its change stamp or its inode.
+  HostStat st;
+  if (dos_.fs().Stat(table.host(), &st) != 0 || st.size != closed.stat.size ||
+      st.change_stamp != closed.stat.change_stamp || st.device != closed.stat.device ||
+      st.inode != closed.stat.inode || closed.table->count() != count)
+    return false;
+  return table.TakeRecords(*closed.table);
 }
 
 void WorkTables::Flush() {

@@ -112,8 +112,12 @@ class WorkTables {
   void ReleaseIndex();
   // nullptr clears the filter.
   void SetFilter(Condition cond);
-  // Writes pending changes of every table, closes all, selects area 1.
+  // Writes pending changes of every table, closes all, selects area 1. The
+  // records of a table in the file's own layout stay in memory, to be taken
+  // up when that file is opened next, unchanged, instead of being read again.
   void CloseAll();
+  // Lets go of the records kept by CloseAll.
+  void ForgetClosed();
   // Writes pending changes of the selected table to its file.
   void Flush();
 
@@ -138,6 +142,16 @@ class WorkTables {
   // Creates the work file name (locked, never cut while another run holds it)
   // holding bytes; asks the alert with code until it can. Open on return.
   std::unique_ptr<HostFile> CreateWorkFile(const std::string& name, std::string_view bytes, int code);
+  void KeepClosed(std::unique_ptr<Table> t);
+  // Gives table the records kept for its file when the file is as it was
+  // left and holds count records; false when they are to be read.
+  bool TakeClosed(Table& table, std::size_t count);
+  struct Closed {
+    std::string host;
+    HostStat stat;  // the file as the table left it
+    std::unique_ptr<Table> table;
+  };
+  std::vector<Closed> closed_;
   Dos& dos_;
   ErrorAlert& alert_;
   std::vector<std::unique_ptr<Table>> areas_;  // index = work area - 1; null when free

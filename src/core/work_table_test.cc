@@ -15,6 +15,8 @@
 #include <random>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/text.h"
@@ -855,6 +857,53 @@ TEST_F(WorkTableTest, FailedImportLeavesTheRecordsBeforeIt) {
                                             {' ', "b1"}, {' ', "b2"}}));
 }
 
+TEST_F(WorkTableTest, ReopenedTableTakesItsRecordsFromMemoryWhileItsFileIsAsLeft) {
+  FaultyHostFs faulty(fs);
+  Dos fdos(faulty, DriveC());
+  RecordingAlert falert;
+  WorkTables t(fdos, falert);
+  auto files = [&] {
+    std::vector<std::string> v;
+    for (t.GoTop(); !t.Eof(); t.Skip()) v.push_back(ALLTRIM(t.ReadField(kFile)));
+    return v;
+  };
+  // The reads that opening the table made.
+  auto open = [&] {
+    const int before = faulty.Count(FsOp::kRead);
+    t.OpenTable("FOLIO");
+    return faulty.Count(FsOp::kRead) - before;
+  };
+  t.CreateTable("FOLIO", FolioFields());
+  t.OpenTable("FOLIO");
+  for (const char* f : {"A.PRG", "B.PRG"}) {
+    t.AppendBlank();
+    t.WriteField(kFile, f);
+  }
+  t.CloseAll();
+  const std::string written = File("FOLIO.DBF");
+
+  const int header_only = open();
+  EXPECT_EQ(files(), (std::vector<std::string>{"A.PRG", "B.PRG"}));
+  t.CloseAll();
+  EXPECT_EQ(File("FOLIO.DBF"), written);
+  // Written by another program since: its records, read from the file.
+  std::string other = written;
+  other.replace(other.find("A.PRG"), 5, "X.PRG");
+  fs.AddFile("/work/FOLIO.DBF", other);
+  EXPECT_GT(open(), header_only);
+  EXPECT_EQ(files(), (std::vector<std::string>{"X.PRG", "B.PRG"}));
+  t.CloseAll();
+  // Kept records go when the work starts anew, and when let go of.
+  t.CreateTable("FOLIO", FolioFields());
+  open();
+  EXPECT_EQ(t.RecCount(), 0u);
+  t.AppendBlank();
+  t.CloseAll();
+  t.ForgetClosed();
+  EXPECT_GT(open(), header_only);
+  EXPECT_EQ(t.RecCount(), 1u);
+}
+
 TEST_F(WorkTableTest, InterruptStopsTheImport) {
   OpenGlobal();
   fs.AddFile("/work/BIG.TXT", "x\n");
@@ -964,6 +1013,36 @@ TEST(WorkTableFilesTest, RealFilesAreLockedWhileOpen) {
   EXPECT_EQ(second.RecCount(), 1u);
   second.CloseAll();
   fsys::remove_all(dir);
+}
+
+TEST(WorkTableFilesTest, TableRewrittenWithItsOldTimeIsReadAgain) {
+  TempDir dir;
+  const std::string path = dir.path() + "/FOLIO.DBF";
+  const std::string base = "C:" + dir.path() + "/FOLIO";
+  Dos dos(RealHostFs(), DriveC());
+  RecordingAlert alert;
+  WorkTables t(dos, alert);
+  t.CreateTable(base, FolioFields());
+  t.OpenTable(base);
+  t.AppendBlank();
+  t.WriteField(kFile, "A.PRG");
+  t.CloseAll();
+  // Another program puts other bytes of the same size in, and the old
+  // modification time back (as copying tools do).
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  bytes.replace(bytes.find("A.PRG"), 5, "Z.PRG");
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  t.OpenTable(base);
+  EXPECT_EQ(ALLTRIM(t.ReadField(kFile)), "Z.PRG");
+  t.CloseAll();
 }
 
 // The real file system, but every file opened for reading tells a size

@@ -101,7 +101,11 @@ class PosixHostFs : public HostFs {
     st->writable = HasWriteBit(s.st_mode) && ::access(path.c_str(), W_OK) == 0;
     st->size = static_cast<std::uint64_t>(s.st_size);
     st->mtime = s.st_mtime;
-    st->change_stamp = static_cast<std::int64_t>(s.st_mtim.tv_sec) * 1'000'000'000 + s.st_mtim.tv_nsec;
+    // The status change time moves with every write, and no program can set
+    // it back as it can the modification time.
+    st->change_stamp = static_cast<std::int64_t>(s.st_ctim.tv_sec) * 1'000'000'000 + s.st_ctim.tv_nsec;
+    st->device = static_cast<std::uint64_t>(s.st_dev);
+    st->inode = static_cast<std::uint64_t>(s.st_ino);
     return 0;
   }
 

@@ -57,6 +57,10 @@ struct HostStat {
   // Differs whenever the entry changed; for a directory, whenever a name was
   // added, removed or renamed in it.
   std::int64_t change_stamp = 0;
+  // The file itself: two names give the same pair exactly when they lead to
+  // the same file.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 enum class OpenMode {

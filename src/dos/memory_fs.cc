@@ -261,6 +261,7 @@ int MemoryHostFs::Stat(const std::string& path, HostStat* st) {
   // A directory's stamp is the clock of the whole tree: never the same after
   // a change anywhere, which is all its users need.
   st->change_stamp = n->kind == kDirNode ? g_clock : n->mtime;
+  st->inode = reinterpret_cast<std::uintptr_t>(n);  // a node lives as long as a name leads to it
   return 0;
 }
 

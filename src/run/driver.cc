@@ -111,6 +111,7 @@ void RunStages(const Settings& settings, WorkTables& tables, Dos& dos, RunView& 
   RV_CREADBF(settings, tables, dos, view, log);
   RV_FOLIONG(settings, tables, dos, view, log);
   RV_PRNFILE(settings, tables, dos, view, log);
+  tables.ForgetClosed();
 }
 
 std::vector<std::string> OutputProblemLines(const OutputLog& log) {
