@@ -142,21 +142,23 @@ class WorkTables {
   // Creates the work file name (locked, never cut while another run holds it)
   // holding bytes; asks the alert with code until it can. Open on return.
   std::unique_ptr<HostFile> CreateWorkFile(const std::string& name, std::string_view bytes, int code);
+  // Keeps the records of t, just written to its file, for the next opening.
   void KeepClosed(std::unique_ptr<Table> t);
   // Gives table the records kept for its file when the file is as it was
   // left and holds count records; false when they are to be read.
   bool TakeClosed(Table& table, std::size_t count);
+
   struct Closed {
     std::string host;
     HostStat stat;  // the file as the table left it
     std::unique_ptr<Table> table;
   };
-  std::vector<Closed> closed_;
   Dos& dos_;
   ErrorAlert& alert_;
   std::vector<std::unique_ptr<Table>> areas_;  // index = work area - 1; null when free
   std::size_t selected_ = 0;
   std::vector<std::string> created_;
+  std::vector<Closed> closed_;
   std::uint64_t map_from_ = std::uint64_t{1} << 20;
 };
 
