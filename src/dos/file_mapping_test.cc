@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "core/sanitizer.h"
 #include "dos/temp_dir.h"
 
 namespace folio {
@@ -70,17 +71,7 @@ TEST(FileMappingTest, PagesCutOffTheFileReadAsZeros) {
 }
 
 // AddressSanitizer ends a process on a bus error with its own report.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizerOwnsBus = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizerOwnsBus = true;
-#else
-constexpr bool kSanitizerOwnsBus = false;
-#endif
-#else
-constexpr bool kSanitizerOwnsBus = false;
-#endif
+constexpr bool kSanitizerOwnsBus = kAddressSanitizer;
 
 bool EndedByBusError(int status) {
   if (kSanitizerOwnsBus) return WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) < 3;

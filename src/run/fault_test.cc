@@ -22,6 +22,7 @@
 
 #include "core/alert.h"
 #include "core/memo.h"
+#include "core/sanitizer.h"
 #include "dos/dos.h"
 #include "dos/memory_fs.h"
 #include "dos/temp_dir.h"
@@ -347,14 +348,6 @@ TEST_F(FaultTest, DiskFullFromEachWriteOn) {
 // for its line table (the file's bytes and 8 bytes a line), and the program
 // may have 160 MB. The run ends like Quit in the alert, with a line that says
 // why, and takes its work files with it.
-#if defined(__SANITIZE_ADDRESS__)
-#define FOLIO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FOLIO_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 TEST(OutOfMemory, EndsTheRunWithoutLeavingWorkFiles) {
 #if defined(FOLIO_ADDRESS_SANITIZER)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/sanitizer.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -63,17 +65,7 @@ void MakeCorpus(const fs::path& dir, int files, int functions_per_file) {
 
 // Source files of the corpus: about 1.3 MB each, a run of about a second
 // (the program built with the address sanitizer is some three times slower).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kFiles = 40;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kFiles = 40;
-#else
-constexpr int kFiles = 120;
-#endif
-#else
-constexpr int kFiles = 120;
-#endif
+constexpr int kFiles = folio::kAddressSanitizer ? 40 : 120;
 
 // True once the process has its own handlers for SIGINT and SIGTERM (the
 // SigCgt mask of /proc/PID/status); a signal before that would kill it.

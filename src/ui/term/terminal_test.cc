@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "core/alert.h"
+#include "core/sanitizer.h"
 #include "ui/keys.h"
 
 namespace folio {
@@ -144,17 +145,7 @@ class PtyChild {
 };
 
 // AddressSanitizer keeps SIGSEGV for its own report and ignores other handlers.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizerOwnsSegv = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizerOwnsSegv = true;
-#else
-constexpr bool kSanitizerOwnsSegv = false;
-#endif
-#else
-constexpr bool kSanitizerOwnsSegv = false;
-#endif
+constexpr bool kSanitizerOwnsSegv = kAddressSanitizer;
 
 // xterm's sequence that leaves the alternate screen: curses has ended.
 constexpr std::string_view kLeaveScreen = "\x1b[?1049l";
