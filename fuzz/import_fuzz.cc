@@ -99,18 +99,15 @@ class HeapMapping : public folio::MappedFile {
 };
 
 // A file that gives at most `most` bytes per read.
-class ShortReadFile : public folio::HostFile {
+class ShortReadFile : public folio::ForwardingFile {
  public:
-  ShortReadFile(std::unique_ptr<folio::HostFile> inner, std::size_t most) : inner_(std::move(inner)), most_(most) {}
-  std::int64_t Read(void* buf, std::size_t n) override { return inner_->Read(buf, n < most_ ? n : most_); }
-  int PWrite(const void* buf, std::size_t n, std::uint64_t offset) override { return inner_->PWrite(buf, n, offset); }
-  int Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
-  std::int64_t Size() override { return inner_->Size(); }
-  int Sync() override { return inner_->Sync(); }
+  ShortReadFile(std::unique_ptr<folio::HostFile> inner, std::size_t most)
+      : ForwardingFile(std::move(inner)), most_(most) {}
+  std::int64_t Read(void* buf, std::size_t n) override { return inner().Read(buf, n < most_ ? n : most_); }
   std::unique_ptr<folio::MappedFile> MapPrivate(std::size_t n) override {
     std::string bytes(n, '\0');
     for (std::size_t at = 0; at < n;) {
-      const std::int64_t got = inner_->Read(bytes.data() + at, n - at);
+      const std::int64_t got = inner().Read(bytes.data() + at, n - at);
       Check(got > 0, "the file is shorter than its size");
       at += static_cast<std::size_t>(got);
     }
@@ -118,7 +115,6 @@ class ShortReadFile : public folio::HostFile {
   }
 
  private:
-  std::unique_ptr<folio::HostFile> inner_;
   std::size_t most_;
 };
 

@@ -1048,46 +1048,27 @@ TEST(WorkTableFilesTest, TableRewrittenWithItsOldTimeIsReadAgain) {
 // The real file system, but every file opened for reading tells a size
 // `skew` bytes off its true one, as if it grew or shrank between the look at
 // its size and the reading.
-class SkewedSizeFs : public HostFs {
+class SkewedSizeFs : public ForwardingHostFs {
  public:
-  explicit SkewedSizeFs(std::int64_t skew) : skew_(skew) {}
-  int Stat(const std::string& path, HostStat* st) override { return real_.Stat(path, st); }
-  int ListDir(const std::string& path, std::vector<std::string>* names) override { return real_.ListDir(path, names); }
+  explicit SkewedSizeFs(std::int64_t skew) : ForwardingHostFs(RealHostFs()), skew_(skew) {}
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<HostFile>* file) override {
-    const int err = real_.Open(path, mode, file);
+    const int err = inner_.Open(path, mode, file);
     if (err == 0 && mode == OpenMode::kRead) *file = std::make_unique<File>(std::move(*file), skew_);
     return err;
   }
-  int CreateTemp(const std::string& dir, const std::string& stem, std::string* path,
-                 std::unique_ptr<HostFile>* file) override {
-    return real_.CreateTemp(dir, stem, path, file);
-  }
-  int Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
-  int Unlink(const std::string& path) override { return real_.Unlink(path); }
-  int MkDir(const std::string& path) override { return real_.MkDir(path); }
-  int ChDir(const std::string& path) override { return real_.ChDir(path); }
-  std::string GetCwd() override { return real_.GetCwd(); }
-  std::string RealPath(const std::string& path) override { return real_.RealPath(path); }
 
  private:
-  class File : public HostFile {
+  class File : public ForwardingFile {
    public:
-    File(std::unique_ptr<HostFile> inner, std::int64_t skew) : inner_(std::move(inner)), skew_(skew) {}
-    std::int64_t Read(void* buf, std::size_t n) override { return inner_->Read(buf, n); }
-    int PWrite(const void* buf, std::size_t n, std::uint64_t offset) override { return inner_->PWrite(buf, n, offset); }
-    int Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
+    File(std::unique_ptr<HostFile> inner, std::int64_t skew) : ForwardingFile(std::move(inner)), skew_(skew) {}
     std::int64_t Size() override {
-      const std::int64_t size = inner_->Size();
+      const std::int64_t size = inner().Size();
       return size > 0 ? std::max<std::int64_t>(1, size + skew_) : size;
     }
-    int Sync() override { return inner_->Sync(); }
-    std::unique_ptr<MappedFile> MapPrivate(std::size_t n) override { return inner_->MapPrivate(n); }
 
    private:
-    std::unique_ptr<HostFile> inner_;
     std::int64_t skew_;
   };
-  HostFs& real_ = RealHostFs();
   std::int64_t skew_;
 };
 

@@ -412,27 +412,26 @@ std::string MemoryHostFs::RealPath(const std::string& path) {
 
 namespace {
 
-class FaultyFile : public HostFile {
+class FaultyFile : public ForwardingFile {
  public:
-  FaultyFile(std::unique_ptr<HostFile> inner, FaultyHostFs* fs) : inner_(std::move(inner)), fs_(fs) {}
+  FaultyFile(std::unique_ptr<HostFile> inner, FaultyHostFs* fs) : ForwardingFile(std::move(inner)), fs_(fs) {}
 
   std::int64_t Read(void* buf, std::size_t n) override {
     if (const int err = fs_->Next(FsOp::kRead)) return -err;
-    return inner_->Read(buf, n);
+    return inner().Read(buf, n);
   }
   int PWrite(const void* buf, std::size_t n, std::uint64_t offset) override {
     if (const int err = fs_->Next(FsOp::kWrite)) return err;
-    return inner_->PWrite(buf, n, offset);
+    return inner().PWrite(buf, n, offset);
   }
   int Truncate(std::uint64_t size) override {
     if (const int err = fs_->Next(FsOp::kWrite)) return err;
-    return inner_->Truncate(size);
+    return inner().Truncate(size);
   }
-  std::int64_t Size() override { return inner_->Size(); }
-  int Sync() override { return inner_->Sync(); }
+  // Reads are what it counts and fails: its files are read, never mapped.
+  std::unique_ptr<MappedFile> MapPrivate(std::size_t) override { return nullptr; }
 
  private:
-  std::unique_ptr<HostFile> inner_;
   FaultyHostFs* fs_;
 };
 

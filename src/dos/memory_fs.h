@@ -1,6 +1,7 @@
 // Host file systems for tests and fuzzing: MemoryHostFs keeps a whole tree in
 // memory with the errno results of a POSIX system; FaultyHostFs wraps another
-// HostFs and fails chosen operations.
+// HostFs and fails chosen operations; ForwardingHostFs and ForwardingFile are
+// the ground for such wrappers.
 #pragma once
 
 #include <array>
@@ -15,6 +16,50 @@
 #include "dos/host_fs.h"
 
 namespace folio {
+
+// Passes every operation to the file it wraps; a wrapper overrides what it
+// changes.
+class ForwardingFile : public HostFile {
+ public:
+  explicit ForwardingFile(std::unique_ptr<HostFile> inner) : inner_(std::move(inner)) {}
+  std::int64_t Read(void* buf, std::size_t n) override { return inner_->Read(buf, n); }
+  int PWrite(const void* buf, std::size_t n, std::uint64_t offset) override { return inner_->PWrite(buf, n, offset); }
+  int Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
+  std::int64_t Size() override { return inner_->Size(); }
+  int Sync() override { return inner_->Sync(); }
+  std::unique_ptr<MappedFile> MapPrivate(std::size_t n) override { return inner_->MapPrivate(n); }
+
+ protected:
+  HostFile& inner() { return *inner_; }
+
+ private:
+  std::unique_ptr<HostFile> inner_;
+};
+
+// Passes every operation to the file system it wraps; a wrapper overrides
+// what it changes.
+class ForwardingHostFs : public HostFs {
+ public:
+  explicit ForwardingHostFs(HostFs& inner) : inner_(inner) {}
+  int Stat(const std::string& path, HostStat* st) override { return inner_.Stat(path, st); }
+  int ListDir(const std::string& path, std::vector<std::string>* names) override { return inner_.ListDir(path, names); }
+  int Open(const std::string& path, OpenMode mode, std::unique_ptr<HostFile>* file) override {
+    return inner_.Open(path, mode, file);
+  }
+  int CreateTemp(const std::string& dir, const std::string& stem, std::string* path,
+                 std::unique_ptr<HostFile>* file) override {
+    return inner_.CreateTemp(dir, stem, path, file);
+  }
+  int Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
+  int Unlink(const std::string& path) override { return inner_.Unlink(path); }
+  int MkDir(const std::string& path) override { return inner_.MkDir(path); }
+  int ChDir(const std::string& path) override { return inner_.ChDir(path); }
+  std::string GetCwd() override { return inner_.GetCwd(); }
+  std::string RealPath(const std::string& path) override { return inner_.RealPath(path); }
+
+ protected:
+  HostFs& inner_;
+};
 
 // An in-memory tree of directories, files and symbolic links with one current
 // directory. Paths are absolute or relative to it; "/" separates. Errors are
@@ -85,9 +130,9 @@ constexpr int kFsOpCount = 10;
 // Passes every operation to inner, counting each kind, and fails the chosen
 // ones with a chosen errno without passing them on. Files it hands out must
 // not outlive it.
-class FaultyHostFs : public HostFs {
+class FaultyHostFs : public ForwardingHostFs {
  public:
-  explicit FaultyHostFs(HostFs& inner) : inner_(inner) {}
+  explicit FaultyHostFs(HostFs& inner) : ForwardingHostFs(inner) {}
 
   // The nth operation of that kind (counted from 1 since construction) fails
   // with err; with from_then_on, every later one too (a full disk, say).
@@ -106,8 +151,6 @@ class FaultyHostFs : public HostFs {
   int Unlink(const std::string& path) override;
   int MkDir(const std::string& path) override;
   int ChDir(const std::string& path) override;
-  std::string GetCwd() override { return inner_.GetCwd(); }
-  std::string RealPath(const std::string& path) override { return inner_.RealPath(path); }
 
   // Counts one operation of that kind; the errno it must fail with, or 0.
   int Next(FsOp op);
@@ -118,7 +161,6 @@ class FaultyHostFs : public HostFs {
     int err = 0;
     bool from_then_on = false;
   };
-  HostFs& inner_;
   std::array<int, kFsOpCount> counts_{};
   std::array<std::vector<Fault>, kFsOpCount> faults_;
 };

@@ -46,9 +46,9 @@ struct Step {
 // Passes every operation to inner and notes the creates, writes, renames and
 // unlinks in order, each with the file it touched. Below a FaultyHostFs it
 // sees exactly the operations that one counts, as long as none fails.
-class RecordingFs : public HostFs {
+class RecordingFs : public ForwardingHostFs {
  public:
-  explicit RecordingFs(HostFs& inner) : inner_(inner) {}
+  explicit RecordingFs(HostFs& inner) : ForwardingHostFs(inner) {}
   std::vector<Step> steps;
 
   void Note(Step s) {
@@ -56,8 +56,6 @@ class RecordingFs : public HostFs {
     steps.push_back(std::move(s));
   }
 
-  int Stat(const std::string& path, HostStat* st) override { return inner_.Stat(path, st); }
-  int ListDir(const std::string& path, std::vector<std::string>* names) override { return inner_.ListDir(path, names); }
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<HostFile>* file) override {
     const Via via = mode == OpenMode::kCreateLocked ? Via::kTableCreate : Via::kTableOpen;
     if (mode == OpenMode::kCreateLocked) Note({0, FsOp::kCreate, path, path, via});
@@ -78,30 +76,22 @@ class RecordingFs : public HostFs {
     Note({0, FsOp::kUnlink, path, path});
     return inner_.Unlink(path);
   }
-  int MkDir(const std::string& path) override { return inner_.MkDir(path); }
-  int ChDir(const std::string& path) override { return inner_.ChDir(path); }
-  std::string GetCwd() override { return inner_.GetCwd(); }
-  std::string RealPath(const std::string& path) override { return inner_.RealPath(path); }
 
  private:
-  class File : public HostFile {
+  class File : public ForwardingFile {
    public:
     File(std::unique_ptr<HostFile> inner, RecordingFs* fs, Step step)
-        : inner_(std::move(inner)), fs_(fs), step_(std::move(step)) {}
-    std::int64_t Read(void* buf, std::size_t n) override { return inner_->Read(buf, n); }
+        : ForwardingFile(std::move(inner)), fs_(fs), step_(std::move(step)) {}
     int PWrite(const void* buf, std::size_t n, std::uint64_t offset) override {
       fs_->Note(step_);
-      return inner_->PWrite(buf, n, offset);
+      return inner().PWrite(buf, n, offset);
     }
     int Truncate(std::uint64_t size) override {
       fs_->Note(step_);
-      return inner_->Truncate(size);
+      return inner().Truncate(size);
     }
-    std::int64_t Size() override { return inner_->Size(); }
-    int Sync() override { return inner_->Sync(); }
 
    private:
-    std::unique_ptr<HostFile> inner_;
     RecordingFs* fs_;
     Step step_;
   };
@@ -110,8 +100,6 @@ class RecordingFs : public HostFs {
     if (err == 0 && *file) *file = std::make_unique<File>(std::move(*file), this, Step{0, FsOp::kWrite, path, target, via});
     return err;
   }
-
-  HostFs& inner_;
 };
 
 // The steps of one kind, in order.
